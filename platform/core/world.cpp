@@ -1,0 +1,688 @@
+#include "platform/core/world.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/core/reflect.h"
+#include "platform/core/time.h"
+
+namespace ty {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;
+constexpr int kMaxPhysicsStepsPerFrame = 8;
+}  // namespace
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void application::quit() { world().quit(); }
+
+const std::string& TemplateRef::name() const {
+    static const std::string none;
+    return asset ? asset->name() : none;
+}
+
+World::World() = default;
+World::~World() {
+    // Process exit: drop everything without calling back into behaviours.
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+}
+
+// ---- entities -------------------------------------------------------------------
+
+Entity* World::createEntity(std::string name, Entity* parent) {
+    auto e = std::unique_ptr<Entity>(new Entity(*this, std::move(name)));
+    Entity* raw = e.get();
+    raw->poolIndex_ = pool_.size();
+    pool_.push_back(std::move(e));
+    raw->parent_ = parent;
+    (parent ? parent->children_ : roots_).push_back(raw);
+    raw->activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
+    raw->built_ = buildDepth_ == 0;
+    raw->transform_->created_ = true;
+    raw->transform_->live_ = raw->built_ && raw->activeInHierarchy_;
+    orderDirty_ = true;
+    return raw;
+}
+
+void World::componentAttached(Component& c) {
+    orderDirty_ = true;
+    Entity& e = c.entity();
+    if (!e.built_ || !e.activeInHierarchy_) return;
+    if (!c.created_) {
+        c.created_ = true;
+        c.onCreate();
+    }
+    if (c.enabled_ && !c.live_ && e.activeInHierarchy_ && !c.destroyMarked_) goLive(c);
+}
+
+void World::goLive(Component& c) {
+    c.live_ = true;
+    c.onEnable();
+    if (dynamic_cast<Behaviour*>(&c)) pendingStarts_ = true;
+}
+
+void World::goDead(Component& c) {
+    c.live_ = false;
+    c.onDisable();
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) killRoutinesOf(b->id());
+}
+
+void World::componentEnabledChanged(Component& c) {
+    Entity& e = c.entity();
+    if (!e.built_ || !e.activeInHierarchy_ || c.destroyMarked_) return;
+    if (c.enabled_ && !c.live_) {
+        if (!c.created_) {
+            c.created_ = true;
+            c.onCreate();
+        }
+        if (c.enabled_ && !c.live_) goLive(c);
+    } else if (!c.enabled_ && c.live_) {
+        goDead(c);
+    }
+}
+
+void World::enableTree(Entity* e) {
+    if (!e->activeInHierarchy_ || !e->built_) return;
+    for (size_t i = 0; i < e->components_.size(); ++i) {
+        Component& c = *e->components_[i];
+        if (c.destroyMarked_ || !e->activeInHierarchy_) continue;
+        if (!c.created_) {
+            c.created_ = true;
+            c.onCreate();
+        }
+        if (c.enabled_ && !c.live_ && e->activeInHierarchy_) goLive(c);
+    }
+    for (size_t i = 0; i < e->children_.size(); ++i) enableTree(e->children_[i]);
+}
+
+void World::disableTree(Entity* e) {
+    for (size_t i = 0; i < e->components_.size(); ++i) {
+        Component& c = *e->components_[i];
+        if (c.live_ && !e->activeInHierarchy_) goDead(c);
+    }
+    for (size_t i = 0; i < e->children_.size(); ++i) disableTree(e->children_[i]);
+}
+
+void World::entityActiveChanged(Entity& e) {
+    bool parentActive = e.parent_ ? e.parent_->activeInHierarchy_ : true;
+    bool was = e.activeInHierarchy_;
+    e.refreshActive(parentActive);
+    if (!e.built_) return;
+    // Children may differ from the root (an inactive child stays inactive), so
+    // walk the whole subtree both ways.
+    if (e.activeInHierarchy_ && !was) enableTree(&e);
+    else if (!e.activeInHierarchy_ && was) disableTree(&e);
+}
+
+void World::activateBuilt(Entity* root) {
+    std::vector<Entity*> stack{root};
+    while (!stack.empty()) {
+        Entity* e = stack.back();
+        stack.pop_back();
+        e->built_ = true;
+        e->transform_->live_ = e->activeInHierarchy_;
+        for (Entity* c : e->children_) stack.push_back(c);
+    }
+    orderDirty_ = true;
+    enableTree(root);
+}
+
+void World::discardBuilt(Entity* root) {
+    std::vector<Entity*> all;
+    std::vector<Entity*> stack{root};
+    while (!stack.empty()) {
+        Entity* e = stack.back();
+        stack.pop_back();
+        all.push_back(e);
+        for (Entity* c : e->children_) stack.push_back(c);
+    }
+    auto& list = root->parent_ ? root->parent_->children_ : roots_;
+    list.erase(std::remove(list.begin(), list.end(), root), list.end());
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        Entity* e = *it;
+        size_t idx = e->poolIndex_;
+        std::swap(pool_[idx], pool_.back());
+        pool_[idx]->poolIndex_ = idx;
+        pool_.pop_back();
+    }
+    orderDirty_ = true;
+}
+
+void World::destroy(Entity* e, float delay) {
+    if (!e) return;
+    if (delay > 0) {
+        delayedDestroy_.push_back({e->id(), time::sinceStart() + delay});
+        return;
+    }
+    if (e->destroyMarked_) return;
+    e->destroyMarked_ = true;
+    toDestroy_.push_back(e->id());
+}
+
+void World::destroy(Component* c, float delay) {
+    if (!c) return;
+    if (dynamic_cast<Transform*>(c)) {
+        log::error("A transform cannot be removed from its entity '" + c->entity().path() + "'");
+        return;
+    }
+    if (delay > 0) {
+        delayedDestroy_.push_back({c->id(), time::sinceStart() + delay});
+        return;
+    }
+    if (c->destroyMarked_) return;
+    c->destroyMarked_ = true;
+    toDestroy_.push_back(c->id());
+}
+
+void World::destroyComponentNow(Component* c) {
+    if (c->live_) goDead(*c);
+    if (c->created_) c->onDestroy();
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        killRoutinesOf(b->id());
+    }
+    Entity& e = c->entity();
+    auto it = std::find_if(e.components_.begin(), e.components_.end(), [c](auto& p) { return p.get() == c; });
+    if (it != e.components_.end()) e.components_.erase(it);
+    orderDirty_ = true;
+}
+
+void World::destroyNow(Entity* root) {
+    // Everything below goes too: first the callbacks over the whole tree, then
+    // the memory, so that no callback meets a half-deleted tree.
+    std::vector<Entity*> all;
+    std::vector<Entity*> stack{root};
+    while (!stack.empty()) {
+        Entity* e = stack.back();
+        stack.pop_back();
+        all.push_back(e);
+        e->destroyMarked_ = true;
+        for (Entity* c : e->children_) stack.push_back(c);
+    }
+    for (Entity* e : all)
+        for (size_t i = 0; i < e->components_.size(); ++i) {
+            Component& c = *e->components_[i];
+            if (c.live_) goDead(c);
+        }
+    for (Entity* e : all)
+        for (size_t i = 0; i < e->components_.size(); ++i) {
+            Component& c = *e->components_[i];
+            if (c.created_ && !dynamic_cast<Transform*>(&c)) c.onDestroy();
+            if (auto* b = dynamic_cast<Behaviour*>(&c)) killRoutinesOf(b->id());
+        }
+    auto& list = root->parent_ ? root->parent_->children_ : roots_;
+    list.erase(std::remove(list.begin(), list.end(), root), list.end());
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        Entity* e = *it;
+        size_t idx = e->poolIndex_;
+        std::swap(pool_[idx], pool_.back());
+        pool_[idx]->poolIndex_ = idx;
+        pool_.pop_back();  // deletes the entity and its components
+    }
+    orderDirty_ = true;
+}
+
+Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
+    if (!t) {
+        log::error("instantiate: the template reference is none");
+        return nullptr;
+    }
+    beginBuild();
+    Entity* root = t.asset->build(*this, parent);
+    endBuild();
+    if (root) activateBuilt(root);
+    return root;
+}
+
+Entity* World::instantiate(const TemplateRef& t, Vector3 position, Quaternion rotation, Entity* parent) {
+    if (!t) {
+        log::error("instantiate: the template reference is none");
+        return nullptr;
+    }
+    beginBuild();
+    Entity* root = t.asset->build(*this, parent);
+    endBuild();
+    if (!root) return nullptr;
+    root->transform().setPosition(position);
+    root->transform().setRotation(rotation);
+    activateBuilt(root);
+    return root;
+}
+
+// ---- finding ------------------------------------------------------------------
+
+void World::visit(const std::function<bool(Entity&)>& fn) const {
+    std::vector<Entity*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        Entity* e = stack.back();
+        stack.pop_back();
+        if (e->destroyMarked_) continue;
+        if (!fn(*e)) return;
+        for (auto it = e->children_.rbegin(); it != e->children_.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+Entity* World::findWithTag(std::string_view tag) const {
+    Entity* found = nullptr;
+    visit([&](Entity& e) {
+        if (e.activeInHierarchy_ && e.tag_ == tag) {
+            found = &e;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+std::vector<Entity*> World::findAllWithTag(std::string_view tag) const {
+    std::vector<Entity*> out;
+    visit([&](Entity& e) {
+        if (e.activeInHierarchy_ && e.tag_ == tag) out.push_back(&e);
+        return true;
+    });
+    return out;
+}
+
+Entity* World::find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        std::string_view p = nameOrPath;
+        bool absolute = p.front() == '/';
+        if (absolute) p.remove_prefix(1);
+        size_t slash = p.find('/');
+        std::string_view first = p.substr(0, slash);
+        std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
+        Entity* found = nullptr;
+        visit([&](Entity& e) {
+            if (absolute && e.parent_) return true;
+            if (e.name_ == first && e.activeInHierarchy_) {
+                Entity* t = rest.empty() ? &e : e.findChild(rest);
+                if (t && t->activeInHierarchy_) {
+                    found = t;
+                    return false;
+                }
+            }
+            return true;
+        });
+        return found;
+    }
+    Entity* found = nullptr;
+    visit([&](Entity& e) {
+        if (e.activeInHierarchy_ && e.name_ == nameOrPath) {
+            found = &e;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+// ---- scenes -------------------------------------------------------------------
+
+bool World::loadScene(const std::string& name) {
+    if (!source_) {
+        log::error("Scene '" + name + "' cannot be loaded: no scene source");
+        return false;
+    }
+    const auto& order = source_->buildOrder();
+    if (std::find(order.begin(), order.end(), name) == order.end()) {
+        log::error("Scene '" + name + "' couldn't be loaded because it is not in the build order");
+        return false;
+    }
+    pendingLoad_ = true;
+    pendingName_ = name;
+    return true;
+}
+
+bool World::loadScene(int buildIndex) {
+    if (!source_ || buildIndex < 0 || buildIndex >= static_cast<int>(source_->buildOrder().size())) {
+        log::error("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded: not in the build order");
+        return false;
+    }
+    pendingLoad_ = true;
+    pendingName_ = source_->buildOrder()[buildIndex];
+    return true;
+}
+
+void World::reloadScene() {
+    if (sceneIndex_ < 0) {
+        log::error("reloadScene: no scene is loaded");
+        return;
+    }
+    loadScene(sceneIndex_);
+}
+
+void World::unloadScene() {
+    for (Subsystem* s : subsystems_) s->sceneUnloading();
+    while (!roots_.empty()) destroyNow(roots_.back());
+    toDestroy_.clear();
+    delayedDestroy_.clear();
+    calls_.clear();
+    for (auto& r : routines_)
+        if (r.handle && r.id != runningRoutine_) r.handle.destroy();
+    routines_.clear();
+    order_.clear();
+    orderDirty_ = true;
+}
+
+bool World::loadSceneNow(const std::string& name, std::string* error) {
+    std::string err;
+    static const std::vector<std::string> none;
+    const auto& order = source_ ? source_->buildOrder() : none;
+    auto it = std::find(order.begin(), order.end(), name);
+    if (!source_ || it == order.end()) {
+        err = "Scene '" + name + "' couldn't be loaded because it is not in the build order";
+        log::error(err);
+        if (error) *error = err;
+        return false;
+    }
+    // Build the new scene first, dormant, so that a broken file leaves the
+    // running scene as it was.
+    const std::vector<Entity*> old = roots_;
+    beginBuild();
+    bool ok = source_->build(*this, name, err);
+    endBuild();
+    std::vector<Entity*> fresh(roots_.begin() + static_cast<long>(old.size()), roots_.end());
+    if (!ok) {
+        for (Entity* r : fresh) discardBuilt(r);
+        log::error(err);
+        if (error) *error = err;
+        return false;
+    }
+    for (Subsystem* s : subsystems_) s->sceneUnloading();
+    for (Entity* r : old)
+        if (findObject(r->id())) destroyNow(r);
+    toDestroy_.clear();
+    delayedDestroy_.clear();
+    calls_.clear();
+    for (auto& r : routines_)
+        if (r.handle && r.id != runningRoutine_) r.handle.destroy();
+    routines_.clear();
+    orderDirty_ = true;
+
+    sceneName_ = name;
+    sceneIndex_ = static_cast<int>(it - order.begin());
+    for (Entity* r : fresh)
+        if (findObject(r->id())) activateBuilt(r);
+    for (Subsystem* s : subsystems_) s->sceneLoaded();
+    pendingStarts_ = true;
+    return true;
+}
+
+// ---- frame --------------------------------------------------------------------
+
+void World::addSubsystem(Subsystem* s) {
+    if (std::find(subsystems_.begin(), subsystems_.end(), s) == subsystems_.end()) subsystems_.push_back(s);
+}
+void World::removeSubsystem(Subsystem* s) {
+    subsystems_.erase(std::remove(subsystems_.begin(), subsystems_.end(), s), subsystems_.end());
+}
+
+void World::rebuildOrder() {
+    order_.clear();
+    visit([&](Entity& e) {
+        for (auto& c : e.components_)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) order_.push_back(b);
+        return true;
+    });
+    std::stable_sort(order_.begin(), order_.end(), [](const Behaviour* a, const Behaviour* b) {
+        const ClassInfo* ca = a->classInfo();
+        const ClassInfo* cb = b->classInfo();
+        return (ca ? ca->executionOrder : 0) < (cb ? cb->executionOrder : 0);
+    });
+    orderDirty_ = false;
+}
+
+void World::runStarts() {
+    // New behaviours may appear while others start; give them their start too.
+    for (int round = 0; pendingStarts_ && round < 16; ++round) {
+        pendingStarts_ = false;
+        if (orderDirty_) rebuildOrder();
+        snapshot_ = order_;
+        for (Behaviour* b : snapshot_) {
+            if (b->started_ || !b->live_ || b->destroyMarked_) continue;
+            b->started_ = true;
+            b->onStart();
+        }
+    }
+}
+
+namespace {
+template <class Fn>
+void runPhase(std::vector<Behaviour*>& snapshot, Fn&& fn) {
+    for (Behaviour* b : snapshot)
+        if (b->started() && b->isActiveAndEnabled() && !b->destroyMarked()) fn(*b);
+}
+}  // namespace
+
+void World::frame(float dt) {
+    inFrame_ = true;
+    time::engine::beginFrame(dt);
+    for (Subsystem* s : subsystems_) s->pollInput();
+    runStarts();
+
+    // Physics steps at the fixed rate, as many as the frame's time holds.
+    physicsAccumulator_ += time::deltaTime();
+    const double step = time::fixedDeltaTime();
+    int steps = 0;
+    while (physicsAccumulator_ + kTimeEpsilon >= step && steps < kMaxPhysicsStepsPerFrame) {
+        physicsAccumulator_ -= step;
+        physicsTime_ += step;
+        ++steps;
+        time::engine::beginPhysicsStep(physicsTime_);
+        if (orderDirty_) rebuildOrder();
+        snapshot_ = order_;
+        runPhase(snapshot_, [](Behaviour& b) { b.onPhysicsStep(); });
+        for (Subsystem* s : subsystems_) s->physicsStep(static_cast<float>(step));
+        time::engine::endPhysicsStep();
+    }
+    if (steps == kMaxPhysicsStepsPerFrame) physicsAccumulator_ = 0;  // a stall: do not spiral
+
+    for (Subsystem* s : subsystems_) s->pointerEvents();
+    runStarts();
+
+    if (orderDirty_) rebuildOrder();
+    snapshot_ = order_;
+    runPhase(snapshot_, [](Behaviour& b) { b.onUpdate(); });
+    runDelayedCalls();
+    runRoutines();
+    if (orderDirty_) rebuildOrder();
+    snapshot_ = order_;
+    runPhase(snapshot_, [](Behaviour& b) { b.onAfterUpdate(); });
+
+    endOfFrame();
+    for (Subsystem* s : subsystems_) s->render();
+    inFrame_ = false;
+}
+
+void World::endOfFrame() {
+    if (!delayedDestroy_.empty()) {
+        double now = time::sinceStart();
+        for (size_t i = 0; i < delayedDestroy_.size();) {
+            if (delayedDestroy_[i].due <= now + kTimeEpsilon) {
+                Object* o = findObject(delayedDestroy_[i].target);
+                if (auto* e = dynamic_cast<Entity*>(o)) destroy(e);
+                else if (auto* c = dynamic_cast<Component*>(o)) destroy(c);
+                delayedDestroy_.erase(delayedDestroy_.begin() + static_cast<long>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    // onDestroy may destroy more: keep going until nothing is marked.
+    for (size_t i = 0; i < toDestroy_.size(); ++i) {
+        Object* o = findObject(toDestroy_[i]);
+        if (auto* e = dynamic_cast<Entity*>(o)) destroyNow(e);
+        else if (auto* c = dynamic_cast<Component*>(o)) destroyComponentNow(c);
+    }
+    toDestroy_.clear();
+    for (Subsystem* s : subsystems_) s->endOfFrame();
+
+    if (pendingLoad_) {
+        pendingLoad_ = false;
+        loadSceneNow(pendingName_);
+    }
+}
+
+void World::clear() {
+    unloadScene();
+    sceneName_.clear();
+    sceneIndex_ = -1;
+    pendingLoad_ = false;
+    physicsAccumulator_ = 0;
+}
+
+// ---- delayed calls ------------------------------------------------------------
+
+void World::schedule(Behaviour* b, const std::string& method, float delay, float repeat) {
+    std::string err;
+    const ClassInfo* ci = b->classInfo();
+    const MethodInfo* m = ci ? Registry::instance().findMethod(ci, method) : nullptr;
+    if (!m) {
+        log::error("callLater: " + b->className() + " has no method '" + method + "' (on '" + b->entity().path() + "')");
+        return;
+    }
+    calls_.push_back({b->id(), method, time::engine::frameTime() + std::max(0.0f, delay), repeat, callCounter_++});
+}
+
+void World::cancelCalls(Behaviour* b, const std::string& method) {
+    std::erase_if(calls_, [&](const DelayedCall& c) { return c.target == b->id() && c.method == method; });
+}
+
+void World::cancelAllCalls(Behaviour* b) {
+    std::erase_if(calls_, [&](const DelayedCall& c) { return c.target == b->id(); });
+}
+
+bool World::isCallPending(const Behaviour* b, const std::string& method) const {
+    return std::any_of(calls_.begin(), calls_.end(),
+                       [&](const DelayedCall& c) { return c.target == b->id() && c.method == method; });
+}
+
+void World::runDelayedCalls() {
+    if (calls_.empty()) return;
+    const double now = time::engine::frameTime();
+    std::vector<DelayedCall> due;
+    for (size_t i = 0; i < calls_.size();) {
+        if (calls_[i].due <= now + kTimeEpsilon) {
+            due.push_back(std::move(calls_[i]));
+            calls_.erase(calls_.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    RuntimeContext ctx;
+    for (DelayedCall& c : due) {
+        auto* b = dynamic_cast<Behaviour*>(findObject(c.target));
+        if (!b) continue;  // destroyed first: dropped
+        if (c.repeat > 0) calls_.push_back({c.target, c.method, c.due + c.repeat, c.repeat, callCounter_++});
+        std::string err;
+        if (!invokeMethod(*b, c.method, nullptr, ctx, err)) log::error("delayed call " + b->className() + "." + c.method + ": " + err);
+    }
+}
+
+// ---- routines -----------------------------------------------------------------
+
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+    h.promise().resumeAt = time::engine::frameTime() + seconds;
+}
+
+void Routine::promise_type::unhandled_exception() noexcept {
+    log::error("A timed routine failed with an exception");
+}
+
+uint64_t World::startRoutine(Behaviour* b, Routine&& r) {
+    Routine::Handle h = r.release();
+    if (!h) return 0;
+    if (!b->isActiveAndEnabled()) {
+        log::warning("Routine couldn't be started on '" + b->entity().path() + "' because the behaviour is inactive");
+        h.destroy();
+        return 0;
+    }
+    uint64_t id = ++routineCounter_;
+    routines_.push_back({b->id(), id, h, false});
+    b->hasRoutines_ = true;
+    resumeRoutine(routines_.size() - 1);
+    return id;
+}
+
+void World::resumeRoutine(size_t index) {
+    uint64_t id = routines_[index].id;
+    Routine::Handle h = routines_[index].handle;
+    auto& p = h.promise();
+    p.until = nullptr;
+    p.resumeAt = 0;
+    uint64_t outer = runningRoutine_;
+    runningRoutine_ = id;
+    h.resume();
+    runningRoutine_ = outer;
+    p.suspendedFrame = time::frameCount();
+    // Look the record up again: others may have been started meanwhile.
+    for (auto& rec : routines_)
+        if (rec.id == id) {
+            if (h.done() || rec.dead) {
+                h.destroy();
+                rec.handle = {};
+                rec.dead = true;
+            }
+            break;
+        }
+}
+
+void World::runRoutines() {
+    if (routines_.empty()) return;
+    const double now = time::engine::frameTime();
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n && i < routines_.size(); ++i) {
+        RoutineRecord& r = routines_[i];
+        if (r.dead || !r.handle) continue;
+        if (!findObject(r.owner)) {
+            r.dead = true;
+            continue;
+        }
+        auto& p = r.handle.promise();
+        // A routine never goes on within the frame in which it waited.
+        bool ready = time::frameCount() > p.suspendedFrame;
+        if (ready) ready = p.until ? p.until() : now + kTimeEpsilon >= p.resumeAt;
+        if (ready) resumeRoutine(i);
+    }
+    // Drop finished and stopped routines.
+    for (auto& r : routines_)
+        if (r.dead && r.handle && r.id != runningRoutine_) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    std::erase_if(routines_, [](const RoutineRecord& r) { return !r.handle; });
+}
+
+void World::killRoutinesOf(ObjectId owner) {
+    for (auto& r : routines_)
+        if (r.owner == owner && !r.dead) {
+            r.dead = true;
+            if (r.id != runningRoutine_ && r.handle) {
+                r.handle.destroy();
+                r.handle = {};
+            }
+        }
+}
+
+void World::stopRoutine(Behaviour* b, uint64_t id) {
+    for (auto& r : routines_)
+        if (r.owner == b->id() && r.id == id && !r.dead) {
+            r.dead = true;
+            if (r.id != runningRoutine_ && r.handle) {
+                r.handle.destroy();
+                r.handle = {};
+            }
+        }
+}
+
+void World::stopAllRoutines(Behaviour* b) { killRoutinesOf(b->id()); }
+
+}  // namespace ty

@@ -1,0 +1,368 @@
+#include "platform/data/loader.h"
+
+#include <cstdio>
+#include <set>
+
+#include "platform/core/layers.h"
+#include "platform/core/log.h"
+#include "platform/core/reflect.h"
+
+namespace ty::data {
+
+class FileTemplate : public TemplateAsset {
+public:
+    FileTemplate(std::string name, FileDesc desc, TemplateLibrary* lib)
+        : name_(std::move(name)), desc_(std::move(desc)), lib_(lib) {}
+    const std::string& name() const override { return name_; }
+    Entity* build(World& world, Entity* parent) const override {
+        std::vector<std::string> errors;
+        auto roots = buildFile(world, desc_, parent, lib_, errors);
+        for (auto& e : errors) log::error(e);
+        return roots.empty() ? nullptr : roots.front();
+    }
+    const FileDesc& desc() const { return desc_; }
+
+private:
+    std::string name_;
+    FileDesc desc_;
+    TemplateLibrary* lib_;
+};
+
+namespace {
+
+struct Built {
+    const EntityDesc* desc;
+    Entity* entity;
+};
+
+class FileContext : public ConvertContext {
+public:
+    FileContext(const std::vector<Entity*>& roots, TemplateLibrary* lib) : roots_(roots), lib_(lib) {}
+    Entity* here = nullptr;
+
+    Object* resolvePath(const Value& path, std::string& error) override {
+        Entity* e = nullptr;
+        const std::string& p = path.text;
+        if (p == ".") {
+            e = here;
+        } else if (p.rfind("./", 0) == 0) {
+            e = here ? here->findChild(p.substr(2)) : nullptr;
+        } else if (!p.empty() && p[0] == '/') {
+            std::string rest = p.substr(1);
+            size_t slash = rest.find('/');
+            std::string first = rest.substr(0, slash);
+            for (Entity* r : roots_)
+                if (r->name() == first) {
+                    e = slash == std::string::npos ? r : r->findChild(rest.substr(slash + 1));
+                    if (e) break;
+                }
+        }
+        if (!e) {
+            error = "the reference @" + p + " names no entity of this file";
+            return nullptr;
+        }
+        if (path.componentType.empty()) return e;
+        if (!Registry::instance().find(path.componentType)) {
+            error = "unknown component type '" + path.componentType + "' in @" + p + ":" + path.componentType;
+            return nullptr;
+        }
+        Component* c = e->findComponentByClass(path.componentType);
+        if (!c) error = "'" + e->path() + "' has no " + path.componentType + " for @" + p + ":" + path.componentType;
+        return c;
+    }
+
+    TemplateRef loadTemplate(const std::string& name, std::string& error) override {
+        if (!lib_) return ty::loadTemplate(name, error);
+        return lib_->get(name, error);
+    }
+
+private:
+    const std::vector<Entity*>& roots_;
+    TemplateLibrary* lib_;
+};
+
+std::string where(const FileDesc& f, int line, const Entity* e, const std::string& field) {
+    std::string out = f.file + ":" + std::to_string(line) + ": entity '" + (e ? e->path() : std::string("?")) + "'";
+    if (!field.empty()) out += ", field '" + field + "'";
+    return out + ": ";
+}
+
+bool setProperty(Entity& e, const FieldDesc& p, ConvertContext& ctx, std::string& err) {
+    const Value& v = p.value;
+    if (p.name == "tag") {
+        std::string tag;
+        if (!Codec<std::string>::fromValue(v, tag, ctx, err)) return false;
+        e.setTag(tag);
+        return true;
+    }
+    if (p.name == "layer") {
+        if (v.kind == Value::Kind::Number && v.integral && v.number >= 0 && v.number < layers::kCount) {
+            e.setLayer(static_cast<int>(v.number));
+            return true;
+        }
+        if (v.kind == Value::Kind::Word || v.kind == Value::Kind::String) {
+            int i = layers::index(v.text);
+            if (i < 0) {
+                err = "unknown layer '" + v.text + "'";
+                return false;
+            }
+            e.setLayer(i);
+            return true;
+        }
+        err = "expected a layer name or a number from 0 to 31, got " + v.toJson();
+        return false;
+    }
+    if (p.name == "active") {
+        bool on;
+        if (!Codec<bool>::fromValue(v, on, ctx, err)) return false;
+        e.setActive(on);
+        return true;
+    }
+    if (p.name == "position") {
+        Vector3 pos;
+        if (!Codec<Vector3>::fromValue(v, pos, ctx, err)) return false;
+        e.transform().setLocalPosition(pos);
+        return true;
+    }
+    if (p.name == "rotation") {
+        Quaternion q;
+        if (!Codec<Quaternion>::fromValue(v, q, ctx, err)) return false;
+        e.transform().setLocalRotation(q);
+        return true;
+    }
+    if (p.name == "scale") {
+        Vector3 s;
+        if (v.kind == Value::Kind::Number) {
+            float k = static_cast<float>(v.number);
+            s = {k, k, k};
+        } else if (!Codec<Vector3>::fromValue(v, s, ctx, err)) {
+            return false;
+        }
+        e.transform().setLocalScale(s);
+        return true;
+    }
+    err = "unknown entity property '" + p.name + "' (expected tag, layer, active, position, rotation or scale)";
+    return false;
+}
+
+void createTree(World& world, const FileDesc& file, const EntityDesc& d, Entity* parent, std::vector<Built>& out,
+                std::vector<std::string>& errors) {
+    Entity* e = world.createEntity(d.name, parent);
+    out.push_back({&d, e});
+    for (const ComponentDesc& c : d.components) {
+        const ClassInfo* cls = Registry::instance().find(c.type);
+        if (!cls) {
+            errors.push_back(where(file, c.line, e, "") + "unknown component type '" + c.type + "'");
+            continue;
+        }
+        if (!cls->factory) {
+            errors.push_back(where(file, c.line, e, "") + "component type '" + c.type + "' cannot be made from a file");
+            continue;
+        }
+        auto comp = cls->factory();
+        e->attach(std::move(comp));
+    }
+    for (const EntityDesc& child : d.children) createTree(world, file, child, e, out, errors);
+}
+
+}  // namespace
+
+std::vector<Entity*> buildFile(World& world, const FileDesc& file, Entity* parent, TemplateLibrary* templates,
+                               std::vector<std::string>& errors) {
+    size_t firstError = errors.size();
+    std::vector<Built> built;
+    std::vector<Entity*> roots;
+    for (const EntityDesc& d : file.roots) {
+        size_t before = built.size();
+        createTree(world, file, d, parent, built, errors);
+        roots.push_back(built[before].entity);
+    }
+    // Fields second, once every entity exists, so references can point
+    // anywhere in the file.
+    FileContext ctx(roots, templates);
+    for (const Built& b : built) {
+        ctx.here = b.entity;
+        for (const FieldDesc& p : b.desc->properties) {
+            std::string err;
+            if (!setProperty(*b.entity, p, ctx, err)) errors.push_back(where(file, p.line, b.entity, p.name) + err);
+        }
+        // Components were attached in file order after the transform; skip
+        // the ones that failed to be made.
+        size_t slot = 1;
+        for (const ComponentDesc& cd : b.desc->components) {
+            const ClassInfo* cls = Registry::instance().find(cd.type);
+            if (!cls || !cls->factory) continue;
+            Component* comp = b.entity->components()[slot++].get();
+            std::set<std::string> seen;
+            for (const FieldDesc& f : cd.fields) {
+                std::string label = cd.type + "." + f.name;
+                if (!seen.insert(f.name).second) {
+                    errors.push_back(where(file, f.line, b.entity, label) + "the field is set twice");
+                    continue;
+                }
+                std::string err;
+                const ClassInfo* owner = nullptr;
+                const FieldInfo* fi = Registry::instance().findField(cls, f.name, &owner);
+                if (!fi) {
+                    errors.push_back(where(file, f.line, b.entity, label) + "unknown field '" + f.name + "' of " + cd.type);
+                    continue;
+                }
+                if (!fi->set(owner->cast(comp), f.value, ctx, err))
+                    errors.push_back(where(file, f.line, b.entity, label) + err);
+            }
+        }
+    }
+    if (errors.size() > firstError) {
+        for (Entity* r : roots) world.discardBuilt(r);
+        return {};
+    }
+    return roots;
+}
+
+bool readTextFile(const std::string& path, std::string& out, std::string& error) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad) {
+        error = path + ": read error";
+        return false;
+    }
+    return true;
+}
+
+// ---- templates ----------------------------------------------------------------
+
+TemplateRef TemplateLibrary::get(const std::string& name, std::string& error) {
+    if (auto it = cache_.find(name); it != cache_.end()) return TemplateRef{it->second};
+    bool valid = !name.empty() && name.find("..") == std::string::npos && name.find('/') == std::string::npos &&
+                 name.find('\\') == std::string::npos;
+    if (!valid) {
+        error = "'" + name + "' is not a template name";
+        return {};
+    }
+    std::string file = dir_ + "/" + name + ".template";
+    std::string text;
+    if (!readTextFile(file, text, error)) {
+        error = "missing template '" + name + "' (" + file + " cannot be read)";
+        return {};
+    }
+    return finish(name, file, text, error);
+}
+
+TemplateRef TemplateLibrary::addFromText(const std::string& name, const std::string& text, std::string& error) {
+    cache_.erase(name);
+    return finish(name, name + ".template", text, error);
+}
+
+TemplateRef TemplateLibrary::finish(const std::string& name, const std::string& file, const std::string& text,
+                                    std::string& error) {
+    FileDesc desc;
+    if (!parseFile(text, file, desc, error)) return {};
+    if (desc.roots.size() != 1) {
+        error = file + ": a template holds exactly one root entity, this one has " + std::to_string(desc.roots.size());
+        return {};
+    }
+    auto t = std::make_shared<FileTemplate>(name, std::move(desc), this);
+    // Cached before the check so that a template may refer to itself.
+    cache_[name] = t;
+    // Check it once by building it dormant and throwing it away.
+    World& w = world();
+    std::vector<std::string> errors;
+    w.beginBuild();
+    auto roots = buildFile(w, t->desc(), nullptr, this, errors);
+    w.endBuild();
+    for (Entity* r : roots) w.discardBuilt(r);
+    if (!errors.empty()) {
+        cache_.erase(name);
+        error = "template '" + name + "' is broken: " + errors.front();
+        for (size_t i = 1; i < errors.size(); ++i) error += "; " + errors[i];
+        return {};
+    }
+    return TemplateRef{t};
+}
+
+void useTemplateLibrary(TemplateLibrary* lib) {
+    if (!lib) {
+        setTemplateLoader(nullptr);
+        return;
+    }
+    setTemplateLoader([lib](const std::string& name, std::string& error) { return lib->get(name, error); });
+}
+
+// ---- scenes -------------------------------------------------------------------
+
+SceneCatalogue::SceneCatalogue(std::string assetDir) : dir_(std::move(assetDir)), templates_(dir_ + "/templates") {}
+
+bool SceneCatalogue::open(std::string& error) {
+    std::string file = dir_ + "/build_order.txt";
+    std::string text;
+    if (!readTextFile(file, text, error)) return false;
+    order_.clear();
+    int line = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string l = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
+        ++line;
+        if (size_t hash = l.find('#'); hash != std::string::npos) l.erase(hash);
+        while (!l.empty() && std::isspace(static_cast<unsigned char>(l.back()))) l.pop_back();
+        size_t start = 0;
+        while (start < l.size() && std::isspace(static_cast<unsigned char>(l[start]))) ++start;
+        l.erase(0, start);
+        if (l.empty()) continue;
+        if (l.find_first_of("/\\") != std::string::npos || l.find("..") != std::string::npos) {
+            error = file + ":" + std::to_string(line) + ": '" + l + "' is not a scene name";
+            return false;
+        }
+        for (const auto& existing : order_)
+            if (existing == l) {
+                error = file + ":" + std::to_string(line) + ": scene '" + l + "' is listed twice";
+                return false;
+            }
+        order_.push_back(l);
+    }
+    return true;
+}
+
+void SceneCatalogue::addScene(const std::string& name, const std::string& text) {
+    inMemory_[name] = text;
+    bool listed = false;
+    for (const auto& n : order_) listed = listed || n == name;
+    if (!listed) order_.push_back(name);
+}
+
+std::string SceneCatalogue::scenePath(const std::string& name) const { return dir_ + "/scenes/" + name + ".scene"; }
+
+bool SceneCatalogue::build(World& world, const std::string& name, std::string& error) {
+    std::string text;
+    std::string file = scenePath(name);
+    if (auto it = inMemory_.find(name); it != inMemory_.end()) {
+        text = it->second;
+        file = name + ".scene";
+    } else if (!readTextFile(file, text, error)) {
+        error = "scene '" + name + "': " + error;
+        return false;
+    }
+    FileDesc desc;
+    if (!parseFile(text, file, desc, error)) return false;
+    std::vector<std::string> errors;
+    buildFile(world, desc, nullptr, &templates_, errors);
+    if (!errors.empty()) {
+        error = errors.front();
+        for (size_t i = 1; i < errors.size() && i < 20; ++i) error += "\n" + errors[i];
+        if (errors.size() > 20) error += "\n(" + std::to_string(errors.size() - 20) + " more)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ty::data
