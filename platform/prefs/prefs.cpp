@@ -160,8 +160,8 @@ FilePreferences::Attempt FilePreferences::attach() {
     values_.clear();
     std::error_code ec;
 
-    // A directory (or device) opens read-only in SQLite and then reads as
-    // "not a database"; it must never be mistaken for a damaged file and moved.
+    // Only a regular file is ever moved aside: a directory or device at the
+    // path is reported and left exactly where it is.
     const fs::file_status st = fs::status(path_, ec);
     if (fs::exists(st) && !fs::is_regular_file(st)) {
         return {Outcome::Unusable, "not a regular file"};
@@ -318,14 +318,16 @@ void FilePreferences::setInt(const std::string& key, int32_t value) {
 
     sqlite3_bind_text64(put_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     sqlite3_bind_int(put_, 2, value);
-    int rc = sqlite3_step(put_);
+    const int rc = sqlite3_step(put_);
+    // Taken before the reset, which may replace the connection's message.
+    const std::string why =
+        rc == SQLITE_DONE ? "" : isLock(rc) ? "locked by another program" : sqlite3_errmsg(db_);
     sqlite3_reset(put_);
     sqlite3_clear_bindings(put_);
     if (rc == SQLITE_DONE) return;
 
     // Disk full, file gone read-only, held by another program: the game goes
     // on with the values in memory, and the file keeps its last good state.
-    const std::string why = isLock(rc) ? "locked by another program" : sqlite3_errmsg(db_);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     closeFile();
     log::error("preferences: could not save to " + path_ + " (" + why +
