@@ -109,6 +109,10 @@ bool getField(Component& c, const std::string& field, Value& out, std::string& e
     const ClassInfo* cls = c.classInfo();
     const ClassInfo* owner = nullptr;
     const FieldInfo* f = cls ? Registry::instance().findField(cls, field, &owner) : nullptr;
+    if (!f && field == "enabled") {
+        out = Value::fromBool(c.enabled());
+        return true;
+    }
     if (!f) {
         error = c.className() + " has no field '" + field + "'";
         return false;
@@ -121,6 +125,13 @@ bool setField(Component& c, const std::string& field, const Value& v, ConvertCon
     const ClassInfo* cls = c.classInfo();
     const ClassInfo* owner = nullptr;
     const FieldInfo* f = cls ? Registry::instance().findField(cls, field, &owner) : nullptr;
+    if (!f && field == "enabled") {
+        // Every component can be switched on and off.
+        bool on;
+        if (!Codec<bool>::fromValue(v, on, ctx, error)) return false;
+        c.setEnabled(on);
+        return true;
+    }
     if (!f) {
         error = c.className() + " has no field '" + field + "'";
         return false;

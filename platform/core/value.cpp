@@ -175,7 +175,11 @@ bool compare(const Value& a, const Value& b, double tol) {
     bool aNull = a.isNull() || (a.kind == Value::Kind::Object && !findObject(a.object));
     bool bNull = b.isNull() || (b.kind == Value::Kind::Object && !findObject(b.object));
     if (aNull || bNull) return aNull && bNull;
-    if (a.kind == Value::Kind::Number && b.kind == Value::Kind::Number) return std::fabs(a.number - b.number) <= tol;
+    if (a.kind == Value::Kind::Number && b.kind == Value::Kind::Number) {
+        if (std::fabs(a.number - b.number) <= tol) return true;
+        // Fields are floats: 0.1 written in a script equals the float 0.1.
+        return tol == 0 && static_cast<float>(a.number) == static_cast<float>(b.number);
+    }
     if (a.kind == Value::Kind::Bool && b.kind == Value::Kind::Bool) return a.boolean == b.boolean;
     if ((isTextual(a) || a.kind == Value::Kind::Object) && (isTextual(b) || b.kind == Value::Kind::Object))
         return textOf(a) == textOf(b);

@@ -1,0 +1,251 @@
+#include "app/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "platform/automation/driver.h"
+#include "platform/core/journal.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/reflect.h"
+#include "platform/core/settings.h"
+#include "platform/core/time.h"
+#include "platform/core/world.h"
+#include "platform/data/loader.h"
+#include "platform/input/input.h"
+#include "platform/prefs/prefs.h"
+
+namespace ty {
+namespace {
+
+struct Options {
+    bool headless = false;
+    std::string scene;
+    std::string prefs;
+    bool prefsGiven = false;
+    long seed = -1;
+    std::string settings;
+    std::string script;
+    std::string assets;
+    long frames = -1;
+    bool help = false;
+};
+
+void usage(const std::string& program) {
+    std::printf(
+        "usage: %s [options]\n"
+        "  --headless          run without a window, sound or network\n"
+        "  --scene NAME        start in this scene (default: the first in the build order)\n"
+        "  --prefs PATH        preference store file (':memory:' keeps nothing)\n"
+        "  --seed N            seed of the random source\n"
+        "  --settings FILE     settings file (default: assets/settings.ini when present)\n"
+        "  --script FILE|-     run a test-driver script (headless), '-' reads standard input\n"
+        "  --frames N          headless without a script: run N frames, then quit\n"
+        "  --assets DIR        folder of scenes, templates and the build order\n"
+        "  --help              this text\n",
+        program.c_str());
+}
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        auto number = [&](long& out) {
+            std::string v;
+            if (!value(v)) return false;
+            char* end = nullptr;
+            out = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end) {
+                error = a + " needs a whole number, not '" + v + "'";
+                return false;
+            }
+            return true;
+        };
+        if (a == "--headless") o.headless = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--scene") { if (!value(o.scene)) return false; }
+        else if (a == "--prefs") { if (!value(o.prefs)) return false; o.prefsGiven = true; }
+        else if (a == "--seed") { if (!number(o.seed)) return false; }
+        else if (a == "--settings") { if (!value(o.settings)) return false; }
+        else if (a == "--script") { if (!value(o.script)) return false; }
+        else if (a == "--assets") { if (!value(o.assets)) return false; }
+        else if (a == "--frames") { if (!number(o.frames)) return false; }
+        else {
+            error = "unknown option '" + a + "' (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+void declareEngineSettings() {
+    settings::declare("headless.frame_time", "0.0166666667", "Seconds per frame in headless runs (fixed, so runs repeat).");
+    settings::declare("physics.step", "0.02", "Seconds per physics step.");
+}
+
+// Drives the headless game for the test driver.
+class HeadlessHost : public DriverHost {
+public:
+    explicit HeadlessHost(float dt) : dt_(dt) {}
+    void step() override { world().frame(dt_); }
+    float frameTime() const override { return dt_; }
+    bool screenshot(const std::string&, std::string& error) override {
+        error = "screenshot needs a windowed run";
+        return false;
+    }
+    bool pointer(const std::string& phase, float x, float y, std::string& error) override {
+        if (phase == "down") {
+            input::queuePointerDown(0, {x, y});
+            down_ = true;
+        } else if (phase == "move") {
+            input::queuePointerMove({x, y});
+        } else if (phase == "up") {
+            input::queuePointerUp(0, {x, y});
+            down_ = false;
+        } else if (phase == "hold") {
+            holdPressed_ = !down_;
+            if (holdPressed_) {
+                input::queuePointerDown(0, input::pointerPosition());
+                down_ = true;
+            }
+        } else if (phase == "release") {
+            if (holdPressed_) {
+                input::queuePointerUp(0, input::pointerPosition());
+                down_ = false;
+            }
+            holdPressed_ = false;
+        } else {
+            error = "unknown pointer phase '" + phase + "'";
+            return false;
+        }
+        return true;
+    }
+    bool worldToScreen(const Value&, float&, float&, std::string& error) override {
+        error = "no main camera to project world points through in this build";
+        return false;
+    }
+    bool press(Entity& e, std::string& error) override {
+        error = "'" + e.path() + "': pressing UI buttons needs the UI layer, which this build does not have";
+        return false;
+    }
+    bool touches(int count, std::string&) override {
+        input::queueTouches(count);
+        return true;
+    }
+    bool key(bool down, int code, std::string&) override {
+        input::queueKey(code, down);
+        return true;
+    }
+    bool axis(const std::string& name, float value, std::string&) override {
+        input::setVirtualAxis(name, value);
+        return true;
+    }
+    bool joystick(float, std::string& error) override {
+        error = "no on-screen joystick control in this build";
+        return false;
+    }
+    std::vector<std::string> take(const std::string& channel) override { return journal::take(channel); }
+
+private:
+    float dt_;
+    bool down_ = false;
+    bool holdPressed_ = false;
+};
+
+}  // namespace
+
+int runApp(int argc, char** argv, const AppConfig& config) {
+    Options opt;
+    std::string error;
+    if (!parseOptions(argc, argv, opt, error)) {
+        std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
+        return 2;
+    }
+    if (opt.help) {
+        usage(config.programName);
+        return 0;
+    }
+    if (!opt.headless) {
+        std::fprintf(stderr, "%s: this build has no window yet; run it with --headless\n", config.programName.c_str());
+        return 1;
+    }
+
+    declareEngineSettings();
+    std::string assets = opt.assets;
+    if (assets.empty()) {
+        const char* env = std::getenv("TRUCKYARD_ASSETS");
+        assets = env && *env ? env : config.assetDir;
+    }
+    std::string settingsFile = opt.settings;
+    if (settingsFile.empty()) {
+        std::string candidate = assets + "/settings.ini";
+        if (std::ifstream(candidate)) settingsFile = candidate;
+    }
+    if (!settingsFile.empty() && !settings::loadFile(settingsFile, error)) {
+        std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
+        return 2;
+    }
+    time::setFixedDeltaTime(settings::getFloat("physics.step"));
+    float dt = settings::getFloat("headless.frame_time");
+    if (!(dt > 0 && dt <= 1)) dt = 1.0f / 60;
+
+    if (config.registerTypes) config.registerTypes(Registry::instance());
+    random::seed(opt.seed >= 0 ? static_cast<uint64_t>(opt.seed) : 0);
+
+    std::string prefsPath = opt.prefsGiven ? opt.prefs : defaultPreferencesPath();
+    setPreferences(openPreferences(prefsPath));
+
+    data::SceneCatalogue catalogue(assets);
+    if (!catalogue.open(error)) {
+        std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
+        return 2;
+    }
+    data::useTemplateLibrary(&catalogue.templates());
+    World& w = world();
+    w.setSceneSource(&catalogue);
+    w.addSubsystem(&input::subsystem());
+
+    std::string first = opt.scene.empty() ? (catalogue.buildOrder().empty() ? "" : catalogue.buildOrder().front()) : opt.scene;
+    int status = 0;
+    if (first.empty()) {
+        std::fprintf(stderr, "%s: the build order lists no scene\n", config.programName.c_str());
+        status = 2;
+    } else if (!w.loadSceneNow(first, &error)) {
+        std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
+        status = 2;
+    } else if (!opt.script.empty()) {
+        HeadlessHost host(dt);
+        Driver driver(host, stdout);
+        if (opt.script == "-") {
+            status = driver.runScript(std::cin);
+        } else {
+            std::ifstream in(opt.script);
+            if (!in) {
+                std::fprintf(stderr, "%s: the script %s cannot be read\n", config.programName.c_str(), opt.script.c_str());
+                status = 2;
+            } else {
+                status = driver.runScript(in);
+            }
+        }
+    } else {
+        for (long i = 0; (opt.frames < 0 || i < opt.frames) && !w.quitRequested(); ++i) w.frame(dt);
+    }
+    w.clear();
+    w.setSceneSource(nullptr);
+    data::useTemplateLibrary(nullptr);
+    return status;
+}
+
+}  // namespace ty
