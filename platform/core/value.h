@@ -11,6 +11,8 @@
 
 namespace ty {
 
+struct ValueField;
+
 struct Value {
     enum class Kind {
         Null,      // none
@@ -34,10 +36,10 @@ struct Value {
     std::string componentType;  // Path: the component type after ':'; empty for an entity
     ObjectId object;            // Object
     std::vector<Value> items;   // List
-    std::vector<std::pair<std::string, Value>> fields;  // Record, in file order
+    std::vector<ValueField> fields;  // Record, in file order
     int line = 0;               // where a file value starts; 0 when not from a file
 
-    static Value null() { return {}; }
+    static Value null();
     static Value fromBool(bool b);
     static Value fromNumber(double n);
     static Value fromInt(int64_t n);
@@ -52,6 +54,16 @@ struct Value {
     // Compact JSON text. Live objects print as their entity's path.
     std::string toJson() const;
 };
+
+// One field of a record value.
+struct ValueField {
+    std::string first;  // the name
+    Value second;       // the value
+    ValueField() = default;
+    ValueField(std::string n, Value v) : first(std::move(n)), second(std::move(v)) {}
+};
+
+inline Value Value::null() { return Value{}; }
 
 const char* kindName(Value::Kind kind);
 

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine for the game and builds it.
+#   tools/dev.sh play    install what is missing, build, start the game
+#   tools/dev.sh test    install what is missing, build, run every test
+#   tools/dev.sh bench   build and run the benchmarks
+#   tools/dev.sh fuzz [SECONDS]   build and run the scene-file fuzzer (clang)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="${TRUCKYARD_BUILD:-$root/build}"
+
+install_missing() {
+    local missing=()
+    while read -r pkg; do
+        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done < tools/packages.txt
+    [[ ${#missing[@]} -eq 0 ]] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRUCKYARD_WERROR=ON "$@" >/dev/null
+    cmake --build "$build" --parallel
+}
+
+cmd="${1:-play}"
+shift || true
+case "$cmd" in
+    play)
+        install_missing
+        configure_and_build
+        exec "$build/app/truckyard" "$@"
+        ;;
+    test)
+        install_missing
+        configure_and_build
+        ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+        ;;
+    bench)
+        install_missing
+        configure_and_build -DCMAKE_BUILD_TYPE=Release
+        for b in "$build"/bench/bench_*; do "$b" "$@"; done
+        ;;
+    fuzz)
+        install_missing
+        seconds="${1:-60}"
+        fb="$root/build-fuzz"
+        CC=clang CXX=clang++ cmake -S "$root" -B "$fb" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTRUCKYARD_FUZZ=ON -DTRUCKYARD_TESTS=OFF -DTRUCKYARD_BENCH=OFF >/dev/null
+        cmake --build "$fb" --parallel --target fuzz_scene_file
+        mkdir -p "$fb/corpus"
+        cp -n tests/fuzz/corpus/* "$fb/corpus/" 2>/dev/null || true
+        "$fb/tests/fuzz/fuzz_scene_file" -max_total_time="$seconds" -max_len=4096 "$fb/corpus"
+        ;;
+    *)
+        echo "usage: tools/dev.sh play|test|bench|fuzz [args]" >&2
+        exit 2
+        ;;
+esac
