@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/automation/driver.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine_types.h"
 #include "platform/core/journal.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -132,9 +134,23 @@ public:
         }
         return true;
     }
-    bool worldToScreen(const Value&, float&, float&, std::string& error) override {
-        error = "no main camera to project world points through in this build";
-        return false;
+    bool worldToScreen(const Value& point, float& x, float& y, std::string& error) override {
+        Camera* cam = Camera::main();
+        if (!cam) {
+            error = "no main camera (an enabled Camera on an entity tagged \"MainCamera\") in this scene";
+            return false;
+        }
+        Vector3 p;
+        RuntimeContext ctx;
+        if (!Codec<Vector3>::fromValue(point, p, ctx, error)) return false;
+        Vector3 s = cam->worldToScreenPoint(p);
+        if (s.z <= 0) {
+            error = "the point is behind the main camera";
+            return false;
+        }
+        x = s.x;
+        y = s.y;
+        return true;
     }
     bool press(Entity& e, std::string& error) override {
         error = "'" + e.path() + "': pressing UI buttons needs the UI layer, which this build does not have";
@@ -201,6 +217,7 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     float dt = settings::getFloat("headless.frame_time");
     if (!(dt > 0 && dt <= 1)) dt = 1.0f / 60;
 
+    registerEngineTypes(Registry::instance());
     if (config.registerTypes) config.registerTypes(Registry::instance());
     random::seed(opt.seed >= 0 ? static_cast<uint64_t>(opt.seed) : 0);
 

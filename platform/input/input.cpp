@@ -1,5 +1,7 @@
 #include "platform/input/input.h"
 
+#include "platform/core/camera.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -29,7 +31,6 @@ struct State {
     std::set<int> pointerFingers;  // fingers put down by count, at the pointer
     std::map<std::string, float> virtualAxes;
     DeviceType device = DeviceType::Desktop;
-    Vector2 screen{1280, 720};
 };
 State& st() {
     static State s;
@@ -110,8 +111,8 @@ float getAxis(const std::string& name) {
 
 DeviceType deviceType() { return st().device; }
 void setDeviceType(DeviceType t) { st().device = t; }
-Vector2 screenSize() { return st().screen; }
-void setScreenSize(Vector2 size) { st().screen = size; }
+Vector2 screenSize() { return screen::size(); }
+void setScreenSize(Vector2 size) { screen::setSize(size); }
 
 void queuePointerDown(int button, Vector2 pos) { st().queue.push_back({Event::Down, button, true, pos, 0, {}}); }
 void queuePointerMove(Vector2 pos) { st().queue.push_back({Event::Move, 0, false, pos, 0, {}}); }
@@ -123,6 +124,15 @@ void queueFinger(int fingerId, TouchPhase phase, Vector2 pos) {
     st().queue.push_back({Event::Finger, fingerId, false, pos, 0, phase});
 }
 void setVirtualAxis(const std::string& name, float value) { st().virtualAxes[name] = value; }
+
+namespace {
+std::function<bool(Vector2)>& uiHitTest() {
+    static std::function<bool(Vector2)> f;
+    return f;
+}
+}  // namespace
+void setUiHitTest(std::function<bool(Vector2)> test) { uiHitTest() = std::move(test); }
+bool pointerOverUi(Vector2 p) { return uiHitTest() && uiHitTest()(p); }
 
 void beginFrame() {
     State& s = st();
@@ -208,10 +218,8 @@ void beginFrame() {
 
 void reset() {
     State& s = st();
-    Vector2 screen = s.screen;
     DeviceType device = s.device;
     s = State{};
-    s.screen = screen;
     s.device = device;
 }
 

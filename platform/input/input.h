@@ -3,6 +3,7 @@
 // named axes. Real devices and the test driver both feed it through the same
 // queue; the frame loop applies the queue at its start, so "went down this
 // frame" means the same thing for a finger, a mouse and a script.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ void queueTouches(int count);
 void queueFinger(int fingerId, TouchPhase phase, Vector2 pos);
 // Virtual axes keep their value until set again.
 void setVirtualAxis(const std::string& name, float value);
+
+// The UI layer says whether a screen point is over one of its controls, so
+// that pointer events on colliders leave such points to the UI.
+void setUiHitTest(std::function<bool(Vector2)> test);
+bool pointerOverUi(Vector2 screenPoint);
 
 // Applies the queue: the frame loop calls this at the frame's start.
 void beginFrame();

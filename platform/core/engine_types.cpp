@@ -1,0 +1,19 @@
+#include "platform/core/engine_types.h"
+
+#include "platform/core/camera.h"
+#include "platform/core/reflect.h"
+
+namespace ty {
+
+void registerEngineTypes(Registry& r) {
+    r.add<Camera>("Camera")
+        .field("orthographic", &Camera::orthographic)
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("nearClipPlane", &Camera::nearClipPlane)
+        .field("farClipPlane", &Camera::farClipPlane)
+        .field("backgroundColor", &Camera::backgroundColor)
+        .field("depth", &Camera::depth);
+}
+
+}  // namespace ty
