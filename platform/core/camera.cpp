@@ -143,11 +143,11 @@ Vector3 Camera::worldToScreenPoint(Vector3 world) const {
 
 Vector3 Camera::screenToWorldPoint(Vector3 screen) const {
     Ray r = screenPointToRay({screen.x, screen.y});
-    // The ray's direction is not along the forward axis except at the centre:
-    // scale so the point lies `screen.z` in front of the camera.
+    // The ray starts on the near plane; z counts from the camera along its
+    // forward axis.
+    if (orthographic) return r.origin + r.direction * (screen.z - nearClipPlane);
     float along = dot(r.direction, transform().forward());
-    if (orthographic) return r.origin + r.direction * screen.z;
-    return r.origin + r.direction * (along > 1e-6f ? screen.z / along : screen.z);
+    return transform().position() + r.direction * (along > 1e-6f ? screen.z / along : screen.z);
 }
 
 Ray Camera::screenPointToRay(Vector2 screen) const {
