@@ -1,9 +1,9 @@
 #include "platform/automation/driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "platform/core/entity.h"
 #include "platform/core/layers.h"
@@ -64,6 +64,15 @@ std::string unquote(const std::string& s) {
         return s.substr(1, s.size() - 2);
     }
     return s;
+}
+
+// The index just past the "quoted text" that starts at s[i].
+size_t skipQuoted(const std::string& s, size_t i) {
+    for (++i; i < s.size(); ++i) {
+        if (s[i] == '\\') ++i;
+        else if (s[i] == '"') return i + 1;
+    }
+    return s.size();
 }
 
 // A value as a script writes it: a number, "text", true, [1, 2, 3], a bare
@@ -353,6 +362,10 @@ bool writeInto(Value& v, const std::vector<Segment>& segs, size_t i, const Value
         err = "cannot write '" + seg.name + "' of none";
         return false;
     }
+    if (v.isNull()) {
+        err = "cannot write '" + seg.name + "' of none";
+        return false;
+    }
     Value* target = nullptr;
     if (v.kind == Value::Kind::Record) {
         for (auto& [n, fv] : v.fields)
@@ -405,6 +418,14 @@ bool writeEntity(Entity& e, const std::vector<Segment>& segs, size_t i, const Va
         err = "name a field of " + seg.name + ", as " + seg.name + ".field";
         return false;
     }
+    // Component.field names a field of the class, never a property of its
+    // entity (that is what a handle to a component leads on to).
+    const std::string& field = segs[i + 1].name;
+    const ClassInfo* ci = c->classInfo();
+    if (field != "enabled" && !(ci && Registry::instance().findField(ci, field))) {
+        err = c->className() + " has no field '" + field + "'";
+        return false;
+    }
     Value comp = Value::fromObject(c->id());
     bool delegated = false;
     return writeInto(comp, segs, i + 1, nv, delegated, err);
@@ -422,6 +443,27 @@ struct Selector {
     long index = -1;
 };
 
+// A filter's property must be one an entity or a registered class has, so
+// that a misspelt filter is an error rather than a selector matching nothing.
+bool checkFilterProperty(const std::string& prop, std::string& err) {
+    std::vector<Segment> segs;
+    if (!parseProperty(prop, segs, err)) return false;
+    const std::string& first = segs[0].name;
+    if (isEntityProperty(first)) return true;
+    const ClassInfo* ci = Registry::instance().find(first);
+    if (!ci) {
+        err = "unknown property or component '" + first + "' in a filter";
+        return false;
+    }
+    if (segs.size() < 2) return true;
+    const std::string& field = segs[1].name;
+    if (field != "enabled" && !Registry::instance().findField(ci, field)) {
+        err = ci->name + " has no field '" + field + "'";
+        return false;
+    }
+    return true;
+}
+
 bool parseSelector(const std::string& word, Selector& sel, std::string& err) {
     std::string s = word;
     // Trailing [k].
@@ -429,22 +471,66 @@ bool parseSelector(const std::string& word, Selector& sel, std::string& err) {
         size_t open = s.rfind('[');
         long k;
         if (open != std::string::npos && parseInt(s.substr(open + 1, s.size() - open - 2), k)) {
+            if (k < 0) {
+                err = "bad index [" + std::to_string(k) + "] in '" + word + "': the first match is [0]";
+                return false;
+            }
             sel.index = k;
             s.erase(open);
         }
     }
-    // Filters {Prop=value}.
-    while (!s.empty() && s.back() == '}') {
-        size_t open = s.rfind('{');
-        if (open == std::string::npos) break;
-        std::string f = s.substr(open + 1, s.size() - open - 2);
-        size_t eq = f.find('=');
-        if (eq == std::string::npos) {
-            err = "a filter reads {Property=value}, not {" + f + "}";
-            return false;
+    // Filters {Prop=value} follow the base; their values may hold braces,
+    // brackets and quoted text of their own.
+    size_t brace = std::string::npos;
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == '"') {
+            i = skipQuoted(s, i);
+            continue;
         }
-        sel.filters.insert(sel.filters.begin(), {f.substr(0, eq), parseScriptValue(f.substr(eq + 1))});
-        s.erase(open);
+        if (s[i] == '{') {
+            brace = i;
+            break;
+        }
+        ++i;
+    }
+    if (brace != std::string::npos) {
+        const std::string filters = s.substr(brace);
+        s.erase(brace);
+        size_t i = 0;
+        while (i < filters.size()) {
+            if (filters[i] != '{') {
+                err = "unexpected '" + filters.substr(i) + "' after the filters of '" + word + "'";
+                return false;
+            }
+            int depth = 0;
+            size_t j = i;
+            while (j < filters.size()) {
+                char c = filters[j];
+                if (c == '"') {
+                    j = skipQuoted(filters, j);
+                    continue;
+                }
+                if (c == '{' || c == '[' || c == '(') ++depth;
+                else if ((c == '}' || c == ']' || c == ')') && --depth == 0) break;
+                ++j;
+            }
+            if (j >= filters.size()) {
+                err = "a filter is not closed with '}' in '" + word + "'";
+                return false;
+            }
+            std::string f = filters.substr(i + 1, j - i - 1);
+            size_t eq = f.find('=');
+            if (eq == std::string::npos) {
+                err = "a filter reads {Property=value}, not {" + f + "}";
+                return false;
+            }
+            std::string prop = f.substr(0, eq);
+            while (!prop.empty() && std::isspace(static_cast<unsigned char>(prop.back()))) prop.pop_back();
+            prop.erase(0, std::min(prop.size(), prop.find_first_not_of(" \t")));
+            if (!checkFilterProperty(prop, err)) return false;
+            sel.filters.push_back({prop, parseScriptValue(f.substr(eq + 1))});
+            i = j + 1;
+        }
     }
     auto take = [&](const char* prefix) {
         size_t n = std::strlen(prefix);
@@ -475,6 +561,15 @@ bool parseSelector(const std::string& word, Selector& sel, std::string& err) {
         }
         sel.cls = a.substr(0, dot);
         sel.method = a.substr(dot + 1);
+        const ClassInfo* ci = Registry::instance().find(sel.cls);
+        if (!ci) {
+            err = "unknown class '" + sel.cls + "' in selector";
+            return false;
+        }
+        if (!Registry::instance().findMethod(ci, sel.method)) {
+            err = sel.cls + " has no method '" + sel.method + "'";
+            return false;
+        }
     } else {
         sel.text = unquote(s);
         if (sel.text.empty() || sel.text[0] != '/') {
@@ -512,10 +607,24 @@ std::vector<Entity*> resolve(const Selector& sel, std::string& err) {
     World& w = world();
     switch (sel.base) {
         case Selector::Base::Path: {
+            // A name in the path may be quoted: /Yard/"Big Truck".
             std::vector<std::string> parts;
-            std::stringstream ss(sel.text.substr(1));
             std::string part;
-            while (std::getline(ss, part, '/')) parts.push_back(part);
+            const std::string& p = sel.text;
+            for (size_t i = 1; i < p.size();) {
+                if (p[i] == '"') {
+                    size_t end = skipQuoted(p, i);
+                    part += unquote(p.substr(i, end - i));
+                    i = end;
+                } else if (p[i] == '/') {
+                    parts.push_back(std::move(part));
+                    part.clear();
+                    ++i;
+                } else {
+                    part += p[i++];
+                }
+            }
+            if (!part.empty()) parts.push_back(std::move(part));
             if (parts.empty()) break;
             for (Entity* r : w.roots())
                 if (!r->destroyMarked()) matchPath(*r, parts, 0, found);
@@ -583,6 +692,9 @@ bool valueMatches(const Value& actual, const Value& expected) {
     // A bare word in a script stands for text ("Game1Menu"), an enum name or
     // a layer: compare it as text.
     if (expected.kind == Value::Kind::Word && actual.kind == Value::Kind::String) return actual.text == expected.text;
+    // Layers read as numbers; a script may name them.
+    if (expected.kind == Value::Kind::Word && actual.kind == Value::Kind::Number && actual.integral)
+        return layers::index(expected.text) == static_cast<int>(actual.number);
     return false;
 }
 
@@ -620,10 +732,13 @@ bool compareValues(const Value& a, const std::string& op, const Value& b, std::s
         err = "'" + op + "' compares numbers, got " + a.toJson() + " and " + b.toJson();
         return false;
     }
-    if (op == "<") return x < y;
-    if (op == "<=") return x <= y;
-    if (op == ">") return x > y;
-    if (op == ">=") return x >= y;
+    // As with ==, numbers that are the same float are equal: a float field
+    // holding 0.1 is <= 0.1 and not < 0.1.
+    const bool same = x == y || static_cast<float>(x) == static_cast<float>(y);
+    if (op == "<") return x < y && !same;
+    if (op == "<=") return x <= y || same;
+    if (op == ">") return x > y && !same;
+    if (op == ">=") return x >= y || same;
     err = "unknown comparison '" + op + "'";
     return false;
 }
@@ -694,7 +809,8 @@ Driver::Result Driver::query(const std::vector<std::string>& w, size_t b, size_t
         r.value.fields.emplace_back("index", Value::fromInt(world().sceneBuildIndex()));
         return r;
     }
-    if (cmd == "prefs" && n == 3 && w[b + 1] == "get") {
+    if (cmd == "prefs") {
+        if (n != 3 || w[b + 1] != "get") return fail("usage: prefs get KEY | prefs set KEY INTEGER");
         r.value = Value::fromInt(preferences().getInt(unquote(w[b + 2])));
         return r;
     }
@@ -761,7 +877,10 @@ Driver::Result Driver::execute(const std::vector<std::string>& w, const std::str
                 op = i;
                 break;
             }
-        if (op == 0) return fail("usage: expect QUERY OP VALUE, with OP one of == != < <= > >= ~= contains");
+        if (op == 0 || op + 1 >= n) {
+            ++failed_;
+            return fail("usage: expect QUERY OP VALUE, with OP one of == != < <= > >= ~= contains");
+        }
         Result q = query(w, 1, op);
         if (!q.ok) {
             ++failed_;
@@ -811,6 +930,7 @@ Driver::Result Driver::execute(const std::vector<std::string>& w, const std::str
         return r;
     }
     if (cmd == "step") {
+        if (n != 1) return fail("usage: step (one frame); frames N for more");
         stepFrames(1);
         return r;
     }
@@ -1004,12 +1124,14 @@ bool Driver::runLine(const std::string& raw) {
     if (quit_) return false;
     std::string line = raw;
     // A '#' outside quotes starts a comment.
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"' && (i == 0 || line[i - 1] != '\\')) quoted = !quoted;
-        if (line[i] == '#' && !quoted) {
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == '"') {
+            i = skipQuoted(line, i);
+        } else if (line[i] == '#') {
             line.erase(i);
             break;
+        } else {
+            ++i;
         }
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();

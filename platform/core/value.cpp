@@ -178,7 +178,8 @@ bool compare(const Value& a, const Value& b, double tol) {
     if (a.kind == Value::Kind::Number && b.kind == Value::Kind::Number) {
         if (std::fabs(a.number - b.number) <= tol) return true;
         // Fields are floats: 0.1 written in a script equals the float 0.1.
-        return tol == 0 && static_cast<float>(a.number) == static_cast<float>(b.number);
+        // Whole numbers (counters, preference values) compare exactly.
+        return tol == 0 && !(a.integral && b.integral) && static_cast<float>(a.number) == static_cast<float>(b.number);
     }
     if (a.kind == Value::Kind::Bool && b.kind == Value::Kind::Bool) return a.boolean == b.boolean;
     if ((isTextual(a) || a.kind == Value::Kind::Object) && (isTextual(b) || b.kind == Value::Kind::Object))
