@@ -1,0 +1,461 @@
+// Layout of the canvases, the pointer on buttons and the draw list.
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "platform/core/camera.h"
+#include "platform/input/input.h"
+#include "platform/input/joystick.h"
+#include "platform/ui/rich_text.h"
+
+namespace ty {
+
+// The UI service's way into a button's press state.
+class UiSystemAccess {
+public:
+    static void setPressed(Button& b, bool on) {
+        b.pressed_ = on;
+        if (!on) b.pointerOver_ = false;
+    }
+    static void setOver(Button& b, bool on) { b.pointerOver_ = on; }
+};
+
+namespace ui::detail {
+namespace {
+
+// p -> (p.x * sx + tx, p.y * sy + ty), in a canvas's reference pixels.
+struct Affine {
+    float sx = 1, sy = 1, tx = 0, ty = 0;
+    Vector2 apply(Vector2 p) const { return {p.x * sx + tx, p.y * sy + ty}; }
+    // This after `inner`.
+    Affine after(const Affine& inner) const {
+        return {sx * inner.sx, sy * inner.sy, sx * inner.tx + tx, sy * inner.ty + ty};
+    }
+    static Affine translate(Vector2 d) { return {1, 1, d.x, d.y}; }
+    static Affine scaleAbout(Vector2 centre, Vector2 s) {
+        return {s.x, s.y, centre.x * (1 - s.x), centre.y * (1 - s.y)};
+    }
+};
+
+// A rectangle in layout space: bottom-left corner, y up, reference pixels.
+struct Box {
+    Vector2 min;
+    Vector2 size;
+    Vector2 at(Vector2 fraction) const { return {min.x + size.x * fraction.x, min.y + size.y * fraction.y}; }
+};
+
+Box place(const UiRect& r, const Box& parent) {
+    Vector2 lo = parent.at(r.anchorMin);
+    Vector2 hi = parent.at(r.anchorMax);
+    Vector2 size{std::max(0.0f, hi.x - lo.x + r.sizeDelta.x), std::max(0.0f, hi.y - lo.y + r.sizeDelta.y)};
+    Vector2 anchorPoint{mathf::lerpUnclamped(lo.x, hi.x, r.pivot.x), mathf::lerpUnclamped(lo.y, hi.y, r.pivot.y)};
+    Vector2 pivotAt = anchorPoint + r.anchoredPosition;
+    return {{pivotAt.x - size.x * r.pivot.x, pivotAt.y - size.y * r.pivot.y}, size};
+}
+
+template <class T>
+T* enabledComponent(const Entity& e) {
+    T* c = e.getComponent<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+bool catchesPointer(const Entity& e) {
+    for (const auto& c : e.components()) {
+        if (c->destroyMarked() || !c->enabled()) continue;
+        if (dynamic_cast<const Button*>(c.get())) return true;
+        if (auto* img = dynamic_cast<const Image*>(c.get()); img && img->raycastTarget) return true;
+        if (auto* txt = dynamic_cast<const Text*>(c.get()); txt && txt->raycastTarget) return true;
+        if (dynamic_cast<const Joystick*>(c.get())) return true;
+    }
+    return false;
+}
+
+// Scene order of an entity: its sibling indices from its root down.
+std::vector<int> sceneOrder(const Entity& e) {
+    std::vector<int> key;
+    for (const Entity* p = &e; p; p = p->parent()) key.push_back(p->siblingIndex());
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
+struct Builder {
+    std::vector<Node>& out;
+    bool visual;
+    const Canvas* canvas = nullptr;
+    float k = 1;          // screen pixels per reference pixel
+    float screenH = 0;
+
+    Rect toScreen(const Affine& a, const Box& b) const {
+        Vector2 p0 = a.apply(b.min);
+        Vector2 p1 = a.apply(b.min + b.size);
+        float x0 = std::min(p0.x, p1.x), x1 = std::max(p0.x, p1.x);
+        float y0 = std::min(p0.y, p1.y), y1 = std::max(p0.y, p1.y);
+        return {x0 * k, screenH - y1 * k, (x1 - x0) * k, (y1 - y0) * k};
+    }
+    size_t push(Entity& e, const Affine& a, const Box& b, size_t parent) {
+        Node n;
+        n.entity = &e;
+        n.canvas = canvas;
+        n.rect = toScreen(a, b);
+        n.scaleX = k * std::fabs(a.sx);
+        n.scaleY = k * std::fabs(a.sy);
+        n.pixelScale = std::min(n.scaleX, n.scaleY);
+        n.parent = parent;
+        out.push_back(n);
+        return out.size() - 1;
+    }
+    void children(Entity& e, const Box& box, const Affine& a, size_t index) {
+        for (Entity* child : e.children()) {
+            if (!child->activeSelf() || child->destroyMarked()) continue;
+            Box b = box;
+            Vector2 pivot{0.5f, 0.5f};
+            if (const UiRect* r = child->getComponent<UiRect>()) {
+                b = place(*r, box);
+                pivot = r->pivot;
+            }
+            const Transform& t = child->transform();
+            Vector3 lp = t.localPosition();
+            Vector3 ls = t.localScale();
+            Affine local = Affine::translate({lp.x, lp.y}).after(Affine::scaleAbout(b.at(pivot), {ls.x, ls.y}));
+            if (visual)
+                if (const Button* btn = enabledComponent<Button>(*child); btn && btn->isShownPressed())
+                    local = local.after(Affine::scaleAbout(b.at({0.5f, 0.5f}), {btn->pressedScale, btn->pressedScale}));
+            Affine mine = a.after(local);
+            size_t at = push(*child, mine, b, index);
+            children(*child, b, mine, at);
+        }
+    }
+};
+
+Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+DrawCommand circle(Vector2 centre, float radius, Color colour) {
+    DrawCommand d;
+    d.kind = DrawCommand::Kind::Rect;
+    d.rect = {centre.x - radius, centre.y - radius, radius * 2, radius * 2};
+    d.cornerRadius = radius;
+    d.color = colour;
+    return d;
+}
+
+// The on-screen joystick of an element: centred in the element's rectangle,
+// its radius half the shorter side. A big soft base, and a knob that moves
+// with the stick's value and stays inside the base.
+void placeAndDrawJoystick(const Node& n, Joystick& j, std::vector<DrawCommand>& cmds) {
+    j.center = n.rect.center();
+    j.radius = std::min(n.rect.width, n.rect.height) * 0.5f;
+    DrawCommand base = circle(j.center, j.radius, {1, 1, 1, 0.22f});
+    base.outline = {1, 1, 1, 0.45f};
+    base.outlineWidth = 6 * n.pixelScale;
+    cmds.push_back(base);
+    float knob = j.radius * 0.42f;
+    float travel = j.radius - knob;
+    Vector2 at{j.center.x + j.horizontal() * travel, j.center.y - j.vertical() * travel};  // up is positive
+    cmds.push_back(circle(at, knob, {1, 1, 1, j.dragging() ? 0.9f : 0.7f}));
+}
+
+void drawNode(const Node& n, std::vector<DrawCommand>& cmds) {
+    const Entity& e = *n.entity;
+    for (const auto& c : e.components()) {
+        if (c->destroyMarked() || !c->enabled()) continue;
+        if (auto* stick = dynamic_cast<Joystick*>(c.get())) {
+            if (e.getComponent<UiRect>()) placeAndDrawJoystick(n, *stick, cmds);
+        } else if (auto* img = dynamic_cast<const Image*>(c.get())) {
+            DrawCommand d;
+            d.kind = DrawCommand::Kind::Image;
+            d.rect = n.rect;
+            d.color = img->color;
+            if (const Button* b = enabledComponent<Button>(e)) d.color = multiply(d.color, b->currentTint());
+            d.cornerRadius = std::max(0.0f, img->cornerRadius) * n.pixelScale;
+            d.outline = img->outlineColor;
+            d.outlineWidth = std::max(0.0f, img->outlineWidth) * n.pixelScale;
+            d.sprite = img->sprite.name;
+            d.fillAmount = img->fillAmount();
+            d.fillMethod = img->fillMethod;
+            cmds.push_back(std::move(d));
+        } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
+            if (txt->text.empty()) continue;
+            DrawCommand d;
+            d.kind = DrawCommand::Kind::Text;
+            d.rect = n.rect;
+            d.color = txt->color;
+            if (!(n.scaleX > 0) || !(n.scaleY > 0)) continue;
+            float size = txt->fittedFontSize(n.rect.width / n.scaleX, n.rect.height / n.scaleY);
+            d.fontSize = size * n.scaleY;
+            d.align = txt->alignment;
+            d.richText = txt->richText;
+            float tagScale = txt->fontSize > 0 ? size / txt->fontSize * n.scaleY : n.scaleY;
+            d.text = txt->richText ? scaleSizeTags(txt->text, tagScale) : txt->text;
+            cmds.push_back(std::move(d));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Node> layOut(bool visual) {
+    std::vector<Node> nodes;
+    Builder b{nodes, visual};
+    Vector2 screenSize = screen::size();
+    b.screenH = screenSize.y;
+    for (const Canvas* c : service().rootCanvases()) {
+        b.canvas = c;
+        b.k = c->scaleFactor();
+        Box full{{0, 0}, screenSize / b.k};
+        Affine identity;
+        size_t root = b.push(c->entity(), identity, full, Node::kNone);
+        b.children(c->entity(), full, identity, root);
+    }
+    return nodes;
+}
+
+size_t topmost(const std::vector<Node>& nodes, Vector2 p) {
+    for (size_t i = nodes.size(); i-- > 0;)
+        if (nodes[i].rect.contains(p) && catchesPointer(*nodes[i].entity)) return i;
+    return Node::kNone;
+}
+
+Button* buttonOf(const std::vector<Node>& nodes, size_t i) {
+    for (; i != Node::kNone; i = nodes[i].parent)
+        if (Button* b = enabledComponent<Button>(*nodes[i].entity)) return b;
+    return nullptr;
+}
+
+// ---- the service ----------------------------------------------------------------
+
+UiSystem::UiSystem() {
+    input::setUiHitTest([](Vector2 p) { return isOverUi(p); });
+}
+
+UiSystem& service() {
+    static UiSystem s;
+    return s;
+}
+
+void UiSystem::canvasEnabled(Canvas& c) {
+    Handle<Canvas> h(c);
+    if (std::find(canvases_.begin(), canvases_.end(), h) == canvases_.end()) canvases_.push_back(h);
+}
+
+void UiSystem::canvasDisabled(Canvas& c) {
+    std::erase_if(canvases_, [&](const Handle<Canvas>& h) { return !h || h.get() == &c; });
+}
+
+void UiSystem::buttonDisabled(Button& b) {
+    if (pressed_.get() == &b) cancel();
+}
+
+std::vector<const Canvas*> UiSystem::rootCanvases() const {
+    struct Entry {
+        const Canvas* canvas;
+        std::vector<int> order;
+    };
+    std::vector<Entry> roots;
+    for (const Handle<Canvas>& h : canvases_) {
+        const Canvas* c = h.get();
+        if (!c || c->destroyMarked() || !c->isActiveAndEnabled() || c->entity().destroyMarked()) continue;
+        bool nested = false;
+        for (const Entity* p = c->entity().parent(); p && !nested; p = p->parent()) nested = p->getComponent<Canvas>();
+        if (!nested) roots.push_back({c, sceneOrder(c->entity())});
+    }
+    std::stable_sort(roots.begin(), roots.end(), [](const Entry& a, const Entry& b) {
+        if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
+        return a.order < b.order;
+    });
+    std::vector<const Canvas*> out;
+    for (const Entry& e : roots) out.push_back(e.canvas);
+    return out;
+}
+
+void UiSystem::pressAt(Vector2 p, Source source, int finger) {
+    Button* b = buttonAt(p);
+    if (!b || !b->interactable) return;
+    pressed_ = b;
+    source_ = source;
+    finger_ = finger;
+    UiSystemAccess::setPressed(*b, true);
+    UiSystemAccess::setOver(*b, true);
+}
+
+void UiSystem::cancel() {
+    if (Button* b = pressed_.get()) UiSystemAccess::setPressed(*b, false);
+    pressed_.reset();
+    source_ = Source::None;
+}
+
+void UiSystem::releaseAt(Vector2 p) {
+    Button* b = pressed_.get();
+    cancel();
+    if (!b || !b->isActiveAndEnabled() || !b->interactable) return;
+    if (buttonAt(p) == b) b->onClick.invoke();
+}
+
+void UiSystem::follow(Vector2 p) {
+    Button* b = pressed_.get();
+    if (!b) return;
+    UiSystemAccess::setOver(*b, buttonAt(p) == b);
+}
+
+void UiSystem::pointerEvents() {
+    // (When the input layer says that an overlay holds the pointer, such as the
+    // house advertising card, this is the place to cancel and return.)
+
+    // A held button that went away, was switched off or stopped being
+    // interactable lets go without a click.
+    if (source_ != Source::None) {
+        Button* b = pressed_.get();
+        if (!b || !b->isActiveAndEnabled() || !b->interactable) cancel();
+    }
+
+    // The mouse (or the pointer the test driver moves).
+    if (source_ == Source::Mouse && input::getMouseButtonUp(0)) releaseAt(input::pointerPosition());
+    if (input::getMouseButtonDown(0) && source_ == Source::None) {
+        pressAt(input::pointerPosition(), Source::Mouse, 0);
+        // Down and up within one frame: a whole tap.
+        if (source_ == Source::Mouse && !input::getMouseButton(0)) releaseAt(input::pointerPosition());
+    }
+    if (source_ == Source::Mouse && !input::getMouseButton(0) && !input::getMouseButtonUp(0)) cancel();
+
+    // The first finger, when the mouse is not already pressing.
+    if (source_ == Source::Finger) {
+        bool found = false;
+        for (int i = 0; i < input::touchCount(); ++i) {
+            Touch t = input::getTouch(i);
+            if (t.fingerId != finger_) continue;
+            found = true;
+            if (t.phase == TouchPhase::Ended) releaseAt(t.position);
+            else if (t.phase == TouchPhase::Canceled) cancel();
+            else follow(t.position);
+            break;
+        }
+        if (!found) cancel();
+    } else if (source_ == Source::None && input::touchCount() > 0) {
+        Touch t = input::getTouch(0);
+        if (t.phase == TouchPhase::Began) pressAt(t.position, Source::Finger, t.fingerId);
+    }
+    if (source_ == Source::Mouse) follow(input::pointerPosition());
+}
+
+// The UI is the first thing of every frame's 2D list and the lowest layer:
+// the list starts empty with the frame, and the UI's commands go in front of
+// whatever other services (the house advertising card) add, whichever of them
+// runs first. A scene load swaps the old scene's UI for the new one's.
+void UiSystem::pollInput() {
+    draw2d::clear();
+    drawn_ = 0;
+}
+
+void UiSystem::redraw() {
+    std::vector<DrawCommand> fresh;
+    for (const Node& n : layOut(true)) drawNode(n, fresh);
+    auto& cmds = draw2d::commands();
+    cmds.erase(cmds.begin(), cmds.begin() + static_cast<std::ptrdiff_t>(std::min(drawn_, cmds.size())));
+    cmds.insert(cmds.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    drawn_ = fresh.size();
+}
+
+void UiSystem::endOfFrame() { redraw(); }
+
+void UiSystem::sceneUnloading() { cancel(); }
+
+void UiSystem::sceneLoaded() { redraw(); }
+
+}  // namespace ui::detail
+
+// ---- queries ----------------------------------------------------------------------
+
+namespace ui {
+
+using detail::Node;
+
+Subsystem& subsystem() { return detail::service(); }
+
+bool screenRect(const Entity& e, Rect& out) {
+    for (const Node& n : detail::layOut(false))
+        if (n.entity == &e) {
+            out = n.rect;
+            return true;
+        }
+    return false;
+}
+
+Entity* topmostAt(Vector2 p) {
+    auto nodes = detail::layOut(false);
+    size_t i = detail::topmost(nodes, p);
+    return i == Node::kNone ? nullptr : nodes[i].entity;
+}
+
+bool isOverUi(Vector2 p) { return topmostAt(p) != nullptr; }
+
+Button* buttonAt(Vector2 p) {
+    auto nodes = detail::layOut(false);
+    return detail::buttonOf(nodes, detail::topmost(nodes, p));
+}
+
+bool buttonCentre(Entity& e, Vector2& out, std::string& error) {
+    std::string who = "'" + e.path() + "'";
+    Button* b = e.getComponent<Button>();
+    if (!b) {
+        error = who + " has no Button";
+        return false;
+    }
+    if (!e.activeInHierarchy()) {
+        error = who + " is inactive";
+        return false;
+    }
+    if (!b->enabled()) {
+        error = who + ": its Button is disabled";
+        return false;
+    }
+    if (!b->interactable) {
+        error = who + ": its Button is not interactable";
+        return false;
+    }
+    auto nodes = detail::layOut(false);
+    auto it = std::find_if(nodes.begin(), nodes.end(), [&](const Node& n) { return n.entity == &e; });
+    if (it == nodes.end()) {
+        error = who + " is not on an active Canvas";
+        return false;
+    }
+    Rect r = it->rect;
+    if (!(r.width > 0) || !(r.height > 0)) {
+        error = who + " has no size on the screen";
+        return false;
+    }
+    Vector2 c = r.center();
+    char at[64];
+    std::snprintf(at, sizeof at, "(%g, %g)", static_cast<double>(c.x), static_cast<double>(c.y));
+    Vector2 screenSize = screen::size();
+    if (c.x < 0 || c.y < 0 || c.x >= screenSize.x || c.y >= screenSize.y) {
+        error = who + ": its centre " + at + " is off the screen";
+        return false;
+    }
+    size_t top = detail::topmost(nodes, c);
+    if (detail::buttonOf(nodes, top) != b) {
+        Entity* cover = top == Node::kNone ? nullptr : nodes[top].entity;
+        error = who + " is covered by " + (cover ? "'" + cover->path() + "'" : std::string("nothing that catches the pointer")) +
+                " at its centre " + at;
+        return false;
+    }
+    out = c;
+    return true;
+}
+
+std::vector<Entity*> smallButtons(float minSize) {
+    std::vector<Entity*> out;
+    for (const Node& n : detail::layOut(false)) {
+        const Button* b = n.entity->getComponent<Button>();
+        if (!b || !b->enabled()) continue;
+        float k = n.canvas->scaleFactor();
+        if (n.rect.width / k < minSize - 1e-3f || n.rect.height / k < minSize - 1e-3f) out.push_back(n.entity);
+    }
+    return out;
+}
+
+void draw() { detail::service().redraw(); }
+
+}  // namespace ui
+}  // namespace ty
