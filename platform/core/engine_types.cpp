@@ -6,6 +6,9 @@
 namespace ty {
 
 void registerEngineTypes(Registry& r) {
+    // Every entity has exactly one transform: files may refer to it
+    // (@/A:Transform) but never add one.
+    r.add<Transform>("Transform").noFactory();
     r.add<Camera>("Camera")
         .field("orthographic", &Camera::orthographic)
         .field("fieldOfView", &Camera::fieldOfView)

@@ -16,10 +16,13 @@ Registry& Registry::instance() {
 ClassInfo& Registry::addClass(const std::string& name, std::type_index t) {
     auto& slot = byName_[name];
     if (slot) {
-        // Registered again (tests re-register): start afresh.
+        // Registered again (tests re-register): start afresh, in the same
+        // place, since derived classes and live components point at it.
         byType_.erase(slot->type);
+        *slot = ClassInfo{};
+    } else {
+        slot = std::make_unique<ClassInfo>();
     }
-    slot = std::make_unique<ClassInfo>();
     slot->name = name;
     slot->type = t;
     byType_[t] = slot.get();

@@ -9,6 +9,8 @@
 //           .method("LevelComplete", &GameManagerGame7::LevelComplete);
 //   }
 #include <array>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -157,10 +159,15 @@ public:
         f.name = name;
         f.typeName = Codec<F>::typeName();
         f.get = [getter](const void* obj) { return Codec<F>::toValue(getter(*static_cast<const T*>(obj))); };
-        f.set = [getter, setter](void* obj, const Value& v, ConvertContext& ctx, std::string& err) {
+        std::string fieldName = name;
+        f.set = [getter, setter, fieldName](void* obj, const Value& v, ConvertContext& ctx, std::string& err) {
+            if (!setter) {
+                err = "'" + fieldName + "' can only be read";
+                return false;
+            }
             F tmp = getter(*static_cast<T*>(obj));
             if (!Codec<F>::fromValue(v, tmp, ctx, err)) return false;
-            if (setter) setter(*static_cast<T*>(obj), std::move(tmp));
+            setter(*static_cast<T*>(obj), std::move(tmp));
             return true;
         };
         info_.fields.push_back(std::move(f));
@@ -201,6 +208,11 @@ public:
     ClassBuilder& base();
     ClassBuilder& order(int o) {
         info_.executionOrder = o;
+        return *this;
+    }
+    // For engine classes that data files may name but never make.
+    ClassBuilder& noFactory() {
+        info_.factory = nullptr;
         return *this;
     }
     ClassBuilder& button(std::function<const CallbackList*(Component*)> fn) {
@@ -311,8 +323,19 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
         double d;
         if (!codec::number(v, d, err)) return false;
         if constexpr (std::is_integral_v<T>) {
-            if (d != static_cast<double>(static_cast<int64_t>(d))) {
+            constexpr double lo = static_cast<double>(std::numeric_limits<T>::lowest());
+            constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+            if (!(d >= lo && d <= hi)) {
+                err = "the number " + v.toJson() + " is out of range for this field";
+                return false;
+            }
+            if (d != std::floor(d)) {
                 err = "expected a whole number, got " + v.toJson();
+                return false;
+            }
+        } else {
+            if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) {
+                err = "the number " + v.toJson() + " is out of range for this field";
                 return false;
             }
         }

@@ -11,6 +11,18 @@ namespace ty {
 namespace {
 constexpr double kTimeEpsilon = 1e-6;
 constexpr int kMaxPhysicsStepsPerFrame = 8;
+
+// The routines on the call stack right now. A routine may start another one,
+// which runs at once, so more than one can be mid-run; none of them may be
+// freed before it suspends again.
+std::vector<uint64_t>& runningRoutines() {
+    static std::vector<uint64_t> ids;
+    return ids;
+}
+bool isRunning(uint64_t id) {
+    const auto& ids = runningRoutines();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 }  // namespace
 
 World& world() {
@@ -232,6 +244,10 @@ Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
         log::error("instantiate: the template reference is none");
         return nullptr;
     }
+    if (parent && parent->destroyMarked()) {
+        log::error("instantiate: '" + t.name() + "' cannot go under '" + parent->path() + "', which is being destroyed");
+        return nullptr;
+    }
     beginBuild();
     Entity* root = t.asset->build(*this, parent);
     endBuild();
@@ -242,6 +258,10 @@ Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
 Entity* World::instantiate(const TemplateRef& t, Vector3 position, Quaternion rotation, Entity* parent) {
     if (!t) {
         log::error("instantiate: the template reference is none");
+        return nullptr;
+    }
+    if (parent && parent->destroyMarked()) {
+        log::error("instantiate: '" + t.name() + "' cannot go under '" + parent->path() + "', which is being destroyed");
         return nullptr;
     }
     beginBuild();
@@ -362,15 +382,26 @@ void World::unloadScene() {
     toDestroy_.clear();
     delayedDestroy_.clear();
     calls_.clear();
-    for (auto& r : routines_)
-        if (r.handle && r.id != runningRoutine_) r.handle.destroy();
-    routines_.clear();
+    // A routine that is mid-run is freed by its own resume once it suspends.
+    for (auto& r : routines_) {
+        r.dead = true;
+        if (r.handle && !isRunning(r.id)) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    }
+    std::erase_if(routines_, [](const RoutineRecord& r) { return !r.handle; });
     order_.clear();
     orderDirty_ = true;
 }
 
 bool World::loadSceneNow(const std::string& name, std::string* error) {
     std::string err;
+    if (inFrame_) {
+        // Behaviours of this frame still run after the caller: tearing the
+        // scene down now would leave them dangling. Load at the frame's end.
+        return loadScene(name);
+    }
     static const std::vector<std::string> none;
     const auto& order = source_ ? source_->buildOrder() : none;
     auto it = std::find(order.begin(), order.end(), name);
@@ -382,7 +413,8 @@ bool World::loadSceneNow(const std::string& name, std::string* error) {
     }
     // Build the new scene first, dormant, so that a broken file leaves the
     // running scene as it was.
-    const std::vector<Entity*> old = roots_;
+    std::vector<ObjectId> old;
+    for (Entity* r : roots_) old.push_back(r->id());
     beginBuild();
     bool ok = source_->build(*this, name, err);
     endBuild();
@@ -394,14 +426,20 @@ bool World::loadSceneNow(const std::string& name, std::string* error) {
         return false;
     }
     for (Subsystem* s : subsystems_) s->sceneUnloading();
-    for (Entity* r : old)
-        if (findObject(r->id())) destroyNow(r);
+    for (ObjectId id : old)
+        if (auto* r = dynamic_cast<Entity*>(findObject(id))) destroyNow(r);
     toDestroy_.clear();
     delayedDestroy_.clear();
     calls_.clear();
-    for (auto& r : routines_)
-        if (r.handle && r.id != runningRoutine_) r.handle.destroy();
-    routines_.clear();
+    // A routine that is mid-run is freed by its own resume once it suspends.
+    for (auto& r : routines_) {
+        r.dead = true;
+        if (r.handle && !isRunning(r.id)) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    }
+    std::erase_if(routines_, [](const RoutineRecord& r) { return !r.handle; });
     orderDirty_ = true;
 
     sceneName_ = name;
@@ -471,7 +509,9 @@ void World::frame(float dt) {
     int steps = 0;
     while (physicsAccumulator_ + kTimeEpsilon >= step && steps < kMaxPhysicsStepsPerFrame) {
         physicsAccumulator_ -= step;
-        physicsTime_ += step;
+        // The step's time follows from the game clock, so that it never drifts
+        // from it (nor outlives a reset of the clock).
+        physicsTime_ = time::engine::frameTime() - physicsAccumulator_;
         ++steps;
         time::engine::beginPhysicsStep(physicsTime_);
         if (orderDirty_) rebuildOrder();
@@ -524,6 +564,7 @@ void World::endOfFrame() {
 
     if (pendingLoad_) {
         pendingLoad_ = false;
+        inFrame_ = false;  // every behaviour of the frame has run
         loadSceneNow(pendingName_);
     }
 }
@@ -580,7 +621,7 @@ void World::runDelayedCalls() {
     RuntimeContext ctx;
     for (DelayedCall& c : due) {
         auto* b = dynamic_cast<Behaviour*>(findObject(c.target));
-        if (!b) continue;  // destroyed first: dropped
+        if (!b || b->destroyMarked() || b->entity().destroyMarked()) continue;  // destroyed first: dropped
         if (c.repeat > 0) calls_.push_back({c.target, c.method, c.due + c.repeat, c.repeat, callCounter_++});
         std::string err;
         if (!invokeMethod(*b, c.method, nullptr, ctx, err)) log::error("delayed call " + b->className() + "." + c.method + ": " + err);
@@ -620,7 +661,9 @@ void World::resumeRoutine(size_t index) {
     p.resumeAt = 0;
     uint64_t outer = runningRoutine_;
     runningRoutine_ = id;
+    runningRoutines().push_back(id);
     h.resume();
+    runningRoutines().pop_back();
     runningRoutine_ = outer;
     p.suspendedFrame = time::frameCount();
     // Look the record up again: others may have been started meanwhile.
@@ -654,7 +697,7 @@ void World::runRoutines() {
     }
     // Drop finished and stopped routines.
     for (auto& r : routines_)
-        if (r.dead && r.handle && r.id != runningRoutine_) {
+        if (r.dead && r.handle && !isRunning(r.id)) {
             r.handle.destroy();
             r.handle = {};
         }
@@ -665,7 +708,7 @@ void World::killRoutinesOf(ObjectId owner) {
     for (auto& r : routines_)
         if (r.owner == owner && !r.dead) {
             r.dead = true;
-            if (r.id != runningRoutine_ && r.handle) {
+            if (!isRunning(r.id) && r.handle) {
                 r.handle.destroy();
                 r.handle = {};
             }
@@ -676,7 +719,7 @@ void World::stopRoutine(Behaviour* b, uint64_t id) {
     for (auto& r : routines_)
         if (r.owner == b->id() && r.id == id && !r.dead) {
             r.dead = true;
-            if (r.id != runningRoutine_ && r.handle) {
+            if (!isRunning(r.id) && r.handle) {
                 r.handle.destroy();
                 r.handle = {};
             }

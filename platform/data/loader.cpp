@@ -182,7 +182,12 @@ std::vector<Entity*> buildFile(World& world, const FileDesc& file, Entity* paren
     FileContext ctx(roots, templates);
     for (const Built& b : built) {
         ctx.here = b.entity;
+        std::set<std::string> seenProperties;
         for (const FieldDesc& p : b.desc->properties) {
+            if (!seenProperties.insert(p.name).second) {
+                errors.push_back(where(file, p.line, b.entity, p.name) + "the property is set twice");
+                continue;
+            }
             std::string err;
             if (!setProperty(*b.entity, p, ctx, err)) errors.push_back(where(file, p.line, b.entity, p.name) + err);
         }
@@ -203,6 +208,12 @@ std::vector<Entity*> buildFile(World& world, const FileDesc& file, Entity* paren
                 std::string err;
                 const ClassInfo* owner = nullptr;
                 const FieldInfo* fi = Registry::instance().findField(cls, f.name, &owner);
+                if (!fi && f.name == "enabled") {
+                    // Every component can be switched off in the file.
+                    if (!setField(*comp, f.name, f.value, ctx, err))
+                        errors.push_back(where(file, f.line, b.entity, label) + err);
+                    continue;
+                }
                 if (!fi) {
                     errors.push_back(where(file, f.line, b.entity, label) + "unknown field '" + f.name + "' of " + cd.type);
                     continue;

@@ -1,6 +1,7 @@
 #include "platform/data/scene_file.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,7 @@ public:
 
     bool parseFile(FileDesc& out) {
         out.file = file_;
+        if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;  // a UTF-8 byte-order mark from some editors
         skip();
         while (!atEnd()) {
             if (!keyword("entity")) return fail("expected 'entity' at the top level");
@@ -227,6 +229,7 @@ private:
         if (end == begin) return fail("expected a number");
         std::string_view lit(begin, static_cast<size_t>(end - begin));
         if (lit.find_first_of("xXpPnN") != std::string_view::npos) return fail("expected a decimal number");
+        if (!std::isfinite(d)) return fail("the number " + std::string(lit) + " is too large");
         pos_ += static_cast<size_t>(end - begin);
         out = Value::fromNumber(d);
         out.integral = lit.find_first_of(".eE") == std::string_view::npos;
@@ -298,7 +301,13 @@ private:
             out.kind = Value::Kind::Record;
             std::vector<FieldDesc> fields;
             if (!parseFields(fields, "a record", depth)) return false;
-            for (auto& f : fields) out.fields.emplace_back(std::move(f.name), std::move(f.value));
+            for (auto& f : fields) {
+                if (out.field(f.name)) {
+                    line_ = f.line;
+                    return fail("the field '" + f.name + "' is set twice in the record");
+                }
+                out.fields.emplace_back(std::move(f.name), std::move(f.value));
+            }
             return true;
         }
         if (c == '@') {
