@@ -9,12 +9,13 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build="${TRUCKYARD_BUILD:-$root/build}"
 
+# Installs what tools/packages.txt lists, and the packages named as arguments.
 install_missing() {
     local missing=()
     while read -r pkg; do
         [[ -z "$pkg" || "$pkg" == \#* ]] && continue
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-    done < tools/packages.txt
+    done < <(cat tools/packages.txt; printf '%s\n' "$@")
     [[ ${#missing[@]} -eq 0 ]] && return 0
     echo "Installing: ${missing[*]}"
     local sudo=()
@@ -43,19 +44,26 @@ case "$cmd" in
         ;;
     bench)
         install_missing
+        # Release is -O3, where GCC 12 warns falsely (-Wrestrict, GCC bug 105329)
+        # inside libstdc++'s string concatenation; the warnings gate is the
+        # RelWithDebInfo build that test and CI make.
         configure_and_build -DCMAKE_BUILD_TYPE=Release
         for b in "$build"/bench/bench_*; do "$b" "$@"; done
         ;;
     fuzz)
-        install_missing
+        # libFuzzer and the sanitizers' run-time libraries
+        install_missing libclang-rt-14-dev
         seconds="${1:-60}"
         fb="$root/build-fuzz"
         CC=clang CXX=clang++ cmake -S "$root" -B "$fb" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DTRUCKYARD_FUZZ=ON -DTRUCKYARD_TESTS=OFF -DTRUCKYARD_BENCH=OFF >/dev/null
         cmake --build "$fb" --parallel --target fuzz_scene_file
         mkdir -p "$fb/corpus"
-        cp -n tests/fuzz/corpus/* "$fb/corpus/" 2>/dev/null || true
-        "$fb/tests/fuzz/fuzz_scene_file" -max_total_time="$seconds" -max_len=4096 "$fb/corpus"
+        # New inputs go to build-fuzz/corpus; the seeds are read from the work
+        # tree each run, so an edited seed is never stale. A crash, hang or
+        # leak is written to build-fuzz/ (not the work tree).
+        "$fb/tests/fuzz/fuzz_scene_file" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$fb/" \
+            "$fb/corpus" tests/fuzz/corpus
         ;;
     *)
         echo "usage: tools/dev.sh play|test|bench|fuzz [args]" >&2

@@ -323,9 +323,11 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
         double d;
         if (!codec::number(v, d, err)) return false;
         if constexpr (std::is_integral_v<T>) {
-            constexpr double lo = static_cast<double>(std::numeric_limits<T>::lowest());
-            constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
-            if (!(d >= lo && d <= hi)) {
+            // T's range as doubles: [lowest, 2^digits). max() itself rounds up
+            // to 2^digits for 64-bit types, which the cast below cannot take.
+            const double lo = static_cast<double>(std::numeric_limits<T>::lowest());
+            const double end = std::ldexp(1.0, std::numeric_limits<T>::digits);
+            if (!(d >= lo && d < end)) {
                 err = "the number " + v.toJson() + " is out of range for this field";
                 return false;
             }
@@ -439,7 +441,13 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
             return true;
         }
         if (v.kind == Value::Kind::Number && v.integral) {
-            out = static_cast<E>(static_cast<int>(v.number));
+            using U = std::underlying_type_t<E>;
+            if (!(v.number >= static_cast<double>(std::numeric_limits<U>::lowest()) &&
+                  v.number < std::ldexp(1.0, std::numeric_limits<U>::digits))) {
+                err = "the number " + v.toJson() + " is out of range for " + (info ? info->name : std::string("the enumeration"));
+                return false;
+            }
+            out = static_cast<E>(static_cast<U>(v.number));
             return true;
         }
         err = std::string("expected a name of ") + (info ? info->name : "the enumeration") + ", got " + v.toJson();

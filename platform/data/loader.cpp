@@ -33,6 +33,7 @@ namespace {
 struct Built {
     const EntityDesc* desc;
     Entity* entity;
+    size_t firstComponent;  // where this file's components start on the entity
 };
 
 class FileContext : public ConvertContext {
@@ -146,9 +147,29 @@ bool setProperty(Entity& e, const FieldDesc& p, ConvertContext& ctx, std::string
 }
 
 void createTree(World& world, const FileDesc& file, const EntityDesc& d, Entity* parent, std::vector<Built>& out,
-                std::vector<std::string>& errors) {
-    Entity* e = world.createEntity(d.name, parent);
-    out.push_back({&d, e});
+                std::vector<std::string>& errors, TemplateLibrary* templates) {
+    // "template: template("Name")" makes the entity an instance of a template,
+    // which the rest of the entity's body adds to and overrides.
+    Entity* e = nullptr;
+    for (const FieldDesc& p : d.properties) {
+        if (p.name != "template") continue;
+        std::string err;
+        TemplateRef t;
+        if (p.value.kind != Value::Kind::Template && p.value.kind != Value::Kind::String) {
+            err = "expected template(\"Name\"), got " + p.value.toJson();
+        } else {
+            t = templates ? templates->get(p.value.text, err) : loadTemplate(p.value.text, err);
+        }
+        if (t) e = t.asset->build(world, parent);
+        if (!e) {
+            errors.push_back(where(file, p.line, nullptr, "template") + (err.empty() ? "the template cannot be built" : err));
+        } else {
+            e->setName(d.name);
+        }
+        break;
+    }
+    if (!e) e = world.createEntity(d.name, parent);
+    out.push_back({&d, e, e->components().size()});
     for (const ComponentDesc& c : d.components) {
         const ClassInfo* cls = Registry::instance().find(c.type);
         if (!cls) {
@@ -162,7 +183,7 @@ void createTree(World& world, const FileDesc& file, const EntityDesc& d, Entity*
         auto comp = cls->factory();
         e->attach(std::move(comp));
     }
-    for (const EntityDesc& child : d.children) createTree(world, file, child, e, out, errors);
+    for (const EntityDesc& child : d.children) createTree(world, file, child, e, out, errors, templates);
 }
 
 }  // namespace
@@ -174,7 +195,7 @@ std::vector<Entity*> buildFile(World& world, const FileDesc& file, Entity* paren
     std::vector<Entity*> roots;
     for (const EntityDesc& d : file.roots) {
         size_t before = built.size();
-        createTree(world, file, d, parent, built, errors);
+        createTree(world, file, d, parent, built, errors, templates);
         roots.push_back(built[before].entity);
     }
     // Fields second, once every entity exists, so references can point
@@ -188,12 +209,13 @@ std::vector<Entity*> buildFile(World& world, const FileDesc& file, Entity* paren
                 errors.push_back(where(file, p.line, b.entity, p.name) + "the property is set twice");
                 continue;
             }
+            if (p.name == "template") continue;  // made the entity already
             std::string err;
             if (!setProperty(*b.entity, p, ctx, err)) errors.push_back(where(file, p.line, b.entity, p.name) + err);
         }
         // Components were attached in file order after the transform; skip
         // the ones that failed to be made.
-        size_t slot = 1;
+        size_t slot = b.firstComponent;
         for (const ComponentDesc& cd : b.desc->components) {
             const ClassInfo* cls = Registry::instance().find(cd.type);
             if (!cls || !cls->factory) continue;

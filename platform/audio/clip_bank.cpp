@@ -1,0 +1,753 @@
+// The synthesised clip bank. Each effect is a short recipe of notes (a pitch
+// curve, a set of partials, an envelope) and noise bursts, mixed into a float
+// buffer and normalised to its own peak level. Everything here is for young
+// ears: no hard edges, nothing loud, nothing shrill.
+#include "platform/audio/clip_bank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace ty::audio {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate = kSampleRate;
+constexpr double kInvRate = 1.0 / kSampleRate;
+
+// ---- oscillators -------------------------------------------------------------
+
+constexpr int kTableSize = 4096;
+
+struct SineTable {
+    float v[kTableSize + 1];
+    SineTable() {
+        for (int i = 0; i <= kTableSize; ++i) v[i] = static_cast<float>(std::sin(2 * kPi * i / kTableSize));
+    }
+};
+const SineTable kSine;
+
+// sin(2π·phase) for a phase in [0, 1).
+inline float sine01(double phase) {
+    const double x = phase * kTableSize;
+    const int i = static_cast<int>(x);
+    const float frac = static_cast<float>(x - i);
+    return kSine.v[i] + (kSine.v[i + 1] - kSine.v[i]) * frac;
+}
+
+// 0 → 1 along a half cosine, for x in [0, 1]: a smooth edge.
+inline float smoothEdge(double x) {
+    const float s = sine01(x * 0.25);
+    return s * s;
+}
+
+// A small deterministic noise source (xorshift32), uniform in [-1, 1].
+class NoiseSource {
+public:
+    explicit NoiseSource(uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
+    float next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<float>(state_) * (2.0f / 4294967295.0f) - 1.0f;
+    }
+    float uniform(float lo, float hi) { return lo + (hi - lo) * (next() * 0.5f + 0.5f); }
+
+private:
+    uint32_t state_;
+};
+
+// One-pole filters. The coefficient for a corner frequency in Hz.
+inline float onePole(float hz) { return static_cast<float>(1.0 - std::exp(-2 * kPi * hz / kRate)); }
+
+// ---- envelopes ---------------------------------------------------------------
+
+struct Envelope {
+    float attack = 0.005f;   // seconds, rising on a half cosine: no click
+    float decay = 0;         // exponential fall after the attack, per second
+    float release = 0.03f;   // fade to silence over the end, seconds
+};
+
+// Walks an envelope sample by sample; cosines only at the short edges.
+class EnvelopeWalk {
+public:
+    EnvelopeWalk(const Envelope& e, size_t total)
+        : attack_(std::max<size_t>(1, static_cast<size_t>(e.attack * kRate))),
+          release_(std::max<size_t>(1, static_cast<size_t>(e.release * kRate))),
+          total_(total),
+          fall_(e.decay > 0 ? static_cast<float>(std::exp(-e.decay / kRate)) : 1.0f) {}
+    float at(size_t i) {
+        float g = level_;
+        if (i < attack_) g *= smoothEdge(static_cast<double>(i) / attack_);
+        else level_ *= fall_;
+        const size_t left = total_ - i;
+        if (left < release_) g *= smoothEdge(static_cast<double>(left) / release_);
+        return g;
+    }
+
+private:
+    size_t attack_, release_, total_;
+    float fall_;
+    float level_ = 1;
+};
+
+// ---- the mixing buffer -------------------------------------------------------
+
+class Buffer {
+public:
+    explicit Buffer(double seconds) : s_(static_cast<size_t>(seconds * kRate + 0.5), 0.0f) {}
+    size_t size() const { return s_.size(); }
+    float& operator[](size_t i) { return s_[i]; }
+    // The sample range [first, first + count) of an event at `at` seconds
+    // lasting `length`, clipped to the buffer.
+    std::pair<size_t, size_t> span(double at, double length) const {
+        size_t first = std::min(s_.size(), static_cast<size_t>(std::max(0.0, at) * kRate + 0.5));
+        size_t count = std::min(s_.size() - first, static_cast<size_t>(length * kRate + 0.5));
+        return {first, count};
+    }
+    std::vector<float>& samples() { return s_; }
+
+private:
+    std::vector<float> s_;
+};
+
+// ---- notes -------------------------------------------------------------------
+
+struct Partial {
+    float ratio = 1;  // of the note's frequency
+    float amp = 1;
+    float decay = 0;  // extra exponential fall of this partial, per second
+};
+
+struct Note {
+    double at = 0;
+    double length = 0.2;
+    // The pitch along the note: (seconds from the note's start, Hz) points,
+    // glided between on a musical (logarithmic) scale.
+    std::vector<std::pair<double, float>> pitch;
+    std::vector<Partial> partials = {{1, 1, 0}};
+    Envelope env;
+    float amp = 1;
+    float vibratoRate = 0, vibratoDepth = 0;  // Hz; semitones
+    // Amplitude pulsing: at a fixed rate, or following the pitch (ratio × Hz).
+    float tremoloRate = 0, tremoloRatio = 0, tremoloDepth = 0;
+    // 0 to 1: the upper partials swell in and fade out over the note ("wah").
+    float wah = 0;
+};
+
+Note tone(double at, double length, float hz) {
+    Note n;
+    n.at = at;
+    n.length = length;
+    n.pitch = {{0, hz}};
+    return n;
+}
+Note glide(double at, double length, float fromHz, float toHz, double over) {
+    Note n = tone(at, length, fromHz);
+    n.pitch.push_back({over, toHz});
+    return n;
+}
+
+// A phase as a 32-bit fraction of a cycle: it wraps by itself.
+inline float sineAt(uint32_t phase) {
+    const uint32_t i = phase >> 20;                                   // 12 bits: the table entry
+    const float frac = static_cast<float>(phase & 0xFFFFFu) * (1.0f / 1048576.0f);
+    return kSine.v[i] + (kSine.v[i + 1] - kSine.v[i]) * frac;
+}
+constexpr double kPhaseUnit = 4294967296.0;  // one cycle
+
+// A note is mixed a block at a time, in passes over small arrays: the pitch
+// curve, then the envelope, then one pass per partial.
+void addNote(Buffer& buf, const Note& n) {
+    const auto [first, count] = buf.span(n.at, n.length);
+    const size_t total = count;  // for the lambda below (bindings cannot be captured by clang 14)
+    if (count == 0 || n.pitch.empty()) return;
+
+    // The pitch curve: one multiplicative step per sample within a segment.
+    size_t segment = 0;
+    double freq = n.pitch.front().second;
+    double step = 1;
+    size_t segmentEnd = 0;
+    auto enterSegment = [&](size_t i) {
+        while (segment + 1 < n.pitch.size() && n.pitch[segment + 1].first * kRate <= static_cast<double>(i)) ++segment;
+        if (segment + 1 < n.pitch.size()) {
+            const auto& [t0, f0] = n.pitch[segment];
+            const auto& [t1, f1] = n.pitch[segment + 1];
+            const double samples = std::max(1.0, (t1 - t0) * kRate);
+            freq = f0 * std::pow(static_cast<double>(f1) / f0, (static_cast<double>(i) - t0 * kRate) / samples);
+            step = std::pow(static_cast<double>(f1) / f0, 1.0 / samples);
+            segmentEnd = static_cast<size_t>(t1 * kRate);
+        } else {
+            freq = n.pitch.back().second;
+            step = 1;
+            segmentEnd = total;
+        }
+    };
+    enterSegment(0);
+
+    const double vibratoScale = n.vibratoDepth * std::log(2.0) / 12.0;
+    uint32_t vibrato = 0, tremolo = 0, wahPhase = 0;
+    const auto vibratoStep = static_cast<uint32_t>(n.vibratoRate * kInvRate * kPhaseUnit);
+    const float fixedTremolo = static_cast<float>(n.tremoloRate * kInvRate);
+    const auto wahStep = static_cast<uint32_t>(0.5 / static_cast<double>(count) * kPhaseUnit);
+    EnvelopeWalk env(n.env, count);
+
+    const size_t partials = n.partials.size();
+    std::vector<uint32_t> phase(partials, 0);
+    std::vector<float> level(partials), fall(partials);
+    for (size_t k = 0; k < partials; ++k) {
+        level[k] = n.partials[k].amp;
+        fall[k] = n.partials[k].decay > 0 ? static_cast<float>(std::exp(-n.partials[k].decay / kRate)) : 1.0f;
+    }
+
+    constexpr size_t kBlock = 256;
+    constexpr float kGuard = 0.45f;  // cycles per sample: above it a partial would fold back
+    float cycles[kBlock], gain[kBlock], bright[kBlock], upper[kBlock];
+    float* out = &buf[first];
+    for (size_t start = 0; start < count; start += kBlock) {
+        const size_t len = std::min(kBlock, count - start);
+        // Frequency of every sample, in cycles per sample.
+        for (size_t j = 0; j < len; ++j) {
+            const size_t i = start + j;
+            if (i >= segmentEnd && segmentEnd < count) enterSegment(i);
+            double f = freq;
+            if (n.vibratoRate > 0) {
+                f *= 1.0 + vibratoScale * sineAt(vibrato);
+                vibrato += vibratoStep;
+            }
+            cycles[j] = static_cast<float>(f * kInvRate);
+            freq *= step;
+        }
+        // The envelope, with the pulsing and the note's level.
+        for (size_t j = 0; j < len; ++j) {
+            float g = n.amp * env.at(start + j);
+            if (n.tremoloDepth > 0) {
+                g *= 1 - n.tremoloDepth * (0.5f - 0.5f * sineAt(tremolo));
+                const float c = n.tremoloRate > 0 ? fixedTremolo : n.tremoloRatio * cycles[j];
+                tremolo += static_cast<uint32_t>(c * static_cast<float>(kPhaseUnit));
+            }
+            gain[j] = g;
+        }
+        // "Wah": partial k (from 0) is weighted by 1 - wah + wah·brightness^k,
+        // the brightness rising from 0 to 1 and back over the note.
+        if (n.wah > 0)
+            for (size_t j = 0; j < len; ++j, wahPhase += wahStep) {
+                bright[j] = sineAt(wahPhase);
+                upper[j] = 1;
+            }
+        for (size_t k = 0; k < partials; ++k) {
+            const float ratio = n.partials[k].ratio;
+            const float fl = fall[k];
+            const float wahDepth = k > 0 ? n.wah : 0.0f;
+            float lv = level[k];
+            uint32_t ph = phase[k];
+            for (size_t j = 0; j < len; ++j) {
+                const float c = cycles[j] * ratio;
+                float a = lv * gain[j];
+                lv *= fl;
+                if (wahDepth > 0) {
+                    upper[j] *= bright[j];
+                    a *= 1 - wahDepth + wahDepth * upper[j];
+                }
+                if (c < kGuard) out[start + j] += a * sineAt(ph);
+                ph += static_cast<uint32_t>(static_cast<int64_t>(c * static_cast<float>(kPhaseUnit)));
+            }
+            level[k] = lv;
+            phase[k] = ph;
+        }
+    }
+}
+
+// ---- noise -------------------------------------------------------------------
+
+struct Noise {
+    double at = 0;
+    double length = 0.1;
+    Envelope env;
+    float amp = 1;
+    float lowCut = 0;      // Hz: a gentle high-pass (0: none)
+    float highCut = 0;     // Hz: a soft four-pole low-pass at the start (0: none)
+    float highCutEnd = 0;  // Hz at the end, for a closing or opening sweep (0: steady)
+    uint32_t seed = 1;
+};
+
+void addNoise(Buffer& buf, const Noise& n) {
+    auto [first, count] = buf.span(n.at, n.length);
+    if (count == 0) return;
+    EnvelopeWalk env(n.env, count);
+    NoiseSource rnd(n.seed);
+    const float hp = n.lowCut > 0 ? onePole(n.lowCut) : 0.0f;
+    float lpA = n.highCut > 0 ? onePole(n.highCut) : 1.0f;
+    float lp[4] = {0, 0, 0, 0};
+    float hpState = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (n.highCut > 0 && n.highCutEnd > 0 && (i & 31) == 0) {
+            const double t = static_cast<double>(i) / count;
+            lpA = onePole(static_cast<float>(n.highCut * std::pow(n.highCutEnd / n.highCut, t)));
+        }
+        float x = rnd.next();
+        for (float& state : lp) x = state += lpA * (x - state);
+        if (hp > 0) {
+            hpState += hp * (x - hpState);
+            x -= hpState;
+        }
+        buf[first + i] += n.amp * env.at(i) * x;
+    }
+}
+
+// Crunch: many tiny noise grains scattered over `span` seconds.
+void addCrackle(Buffer& buf, double at, double span, int grains, float amp, float highCut, uint32_t seed) {
+    NoiseSource rnd(seed);
+    for (int g = 0; g < grains; ++g) {
+        Noise grain;
+        // Denser at the start, thinning out: the crunch settles.
+        const float u = rnd.uniform(0, 1);
+        grain.at = at + span * u * u;
+        grain.length = rnd.uniform(0.004f, 0.014f);
+        grain.env = {0.0006f, rnd.uniform(150, 400), 0.002f};
+        grain.amp = amp * rnd.uniform(0.35f, 1.0f);
+        grain.highCut = highCut * rnd.uniform(0.6f, 1.2f);
+        grain.lowCut = 300;
+        grain.seed = seed * 7919u + static_cast<uint32_t>(g) * 104729u + 1;
+        addNoise(buf, grain);
+    }
+}
+
+// ---- finishing -----------------------------------------------------------------
+
+// Makes sure both ends are silent, scales the peak to `peak` of full scale
+// and rounds to 16 bits.
+Clip finish(std::string_view name, Buffer& buf, float peak, bool seamlessLoop = false) {
+    std::vector<float>& s = buf.samples();
+    if (!seamlessLoop) {
+        const size_t in = std::min(s.size(), static_cast<size_t>(0.002 * kRate));
+        const size_t out = std::min(s.size(), static_cast<size_t>(0.004 * kRate));
+        for (size_t i = 0; i < in; ++i) s[i] *= static_cast<float>(i) / in;
+        for (size_t i = 0; i < out; ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / out;
+    }
+    float top = 0;
+    for (float v : s) top = std::max(top, std::fabs(v));
+    const float scale = top > 0 ? peak * 32767.0f / top : 0.0f;
+    Clip c;
+    c.name = std::string(name);
+    c.seamlessLoop = seamlessLoop;
+    c.samples.resize(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float v = s[i] * scale;
+        c.samples[i] = static_cast<int16_t>(v >= 0 ? v + 0.5f : v - 0.5f);
+    }
+    return c;
+}
+
+// ---- the recipes -----------------------------------------------------------------
+
+const std::vector<Partial> kBell = {{1, 1, 0}, {2, 0.35f, 4}, {3, 0.12f, 8}, {4.2f, 0.05f, 14}};
+const std::vector<Partial> kGlass = {{1, 1, 0}, {2, 0.3f, 10}, {3, 0.1f, 20}};
+const std::vector<Partial> kSoftReed = {{1, 1, 0}, {2, 0.5f, 0}, {3, 0.3f, 0}, {4, 0.15f, 0}};
+const std::vector<Partial> kHorn = {{1, 1, 0}, {2, 0.3f, 0}, {3, 0.35f, 0}, {4, 0.1f, 0}, {5, 0.15f, 0}};
+const std::vector<Partial> kMotor = {{1, 1, 0}, {2, 0.5f, 0}, {3, 0.33f, 0}, {4, 0.25f, 0}, {5, 0.18f, 0}, {6, 0.1f, 0}};
+const std::vector<Partial> kHollow = {{1, 1, 0}, {2, 0.1f, 0}, {3, 0.3f, 0}, {5, 0.12f, 0}};
+
+// A soft pop: a quick downward blip with a breath of click.
+Clip buttonPress() {
+    Buffer b(0.09);
+    Note n = glide(0, 0.09, 1200, 420, 0.03);
+    n.partials = {{1, 1, 0}, {2, 0.15f, 30}};
+    n.env = {0.002f, 45, 0.02f};
+    addNote(b, n);
+    Noise click;
+    click.length = 0.015;
+    click.env = {0.001f, 300, 0.005f};
+    click.amp = 0.25f;
+    click.highCut = 4000;
+    click.lowCut = 800;
+    click.seed = 11;
+    addNoise(b, click);
+    return finish("BUTTONPRESS", b, 0.45f);
+}
+
+// A gentle falling "wah-wah-wah-waaah", the last note wobbling down.
+Clip gameOver() {
+    Buffer b(1.75);
+    const float notes[] = {392.0f, 370.0f, 349.2f};
+    for (int i = 0; i < 3; ++i) {
+        Note n = tone(0.3 * i, 0.32, notes[i]);
+        n.partials = kSoftReed;
+        n.env = {0.03f, 0, 0.08f};
+        n.wah = 0.85f;
+        addNote(b, n);
+    }
+    Note last = glide(0.9, 0.85, 329.6f, 311.1f, 0.85);
+    last.partials = kSoftReed;
+    last.env = {0.03f, 1.2f, 0.25f};
+    last.wah = 0.85f;
+    last.vibratoRate = 5.5f;
+    last.vibratoDepth = 0.3f;
+    addNote(b, last);
+    return finish("GAMEOVER", b, 0.45f);
+}
+
+// A rising bell arpeggio, C E G C, the top note ringing with a sparkle.
+Clip gameWin() {
+    Buffer b(1.25);
+    const float notes[] = {523.3f, 659.3f, 784.0f, 1046.5f};
+    for (int i = 0; i < 4; ++i) {
+        const bool top = i == 3;
+        Note n = tone(0.11 * i, top ? 0.9 : 0.3, notes[i]);
+        n.partials = kBell;
+        n.env = {0.004f, top ? 3.5f : 6.0f, top ? 0.3f : 0.08f};
+        addNote(b, n);
+    }
+    for (int i = 0; i < 3; ++i) {
+        Note s = tone(0.36 + 0.07 * i, 0.3, 2093.0f * (i == 1 ? 1.26f : i == 2 ? 1.5f : 1.0f));
+        s.partials = {{1, 1, 0}};
+        s.env = {0.003f, 12, 0.1f};
+        s.amp = 0.1f;
+        addNote(b, s);
+    }
+    return finish("GAMEWIN", b, 0.5f);
+}
+
+// A wooden "thock": a short low body with the woody upper modes of a block.
+Clip placePart() {
+    Buffer b(0.16);
+    Note n = glide(0, 0.16, 330, 262, 0.05);
+    n.partials = {{1, 1, 0}, {2.76f, 0.35f, 40}, {5.4f, 0.12f, 80}};
+    n.env = {0.001f, 38, 0.03f};
+    addNote(b, n);
+    Noise tap;
+    tap.length = 0.012;
+    tap.env = {0.0008f, 400, 0.004f};
+    tap.amp = 0.3f;
+    tap.highCut = 2500;
+    tap.lowCut = 300;
+    tap.seed = 23;
+    addNoise(b, tap);
+    return finish("PLACEPART", b, 0.5f);
+}
+
+// A motor rev: a putt-putt rising in pitch, then easing back.
+Clip motor() {
+    Buffer b(0.8);
+    Note n = tone(0, 0.8, 60);
+    n.pitch = {{0, 60.0f}, {0.45, 150.0f}, {0.8, 110.0f}};
+    n.partials = kMotor;
+    n.env = {0.04f, 0, 0.15f};
+    n.tremoloRatio = 0.5f;
+    n.tremoloDepth = 0.4f;
+    addNote(b, n);
+    Noise rumble;
+    rumble.length = 0.8;
+    rumble.env = {0.04f, 0, 0.15f};
+    rumble.amp = 0.15f;
+    rumble.highCut = 800;
+    rumble.seed = 31;
+    addNoise(b, rumble);
+    return finish("MOTOR", b, 0.45f);
+}
+
+// A friendly double honk on a horn's major third.
+Clip signal() {
+    Buffer b(0.47);
+    const double at[] = {0.0, 0.23};
+    const double len[] = {0.17, 0.24};
+    for (int i = 0; i < 2; ++i)
+        for (float hz : {392.0f, 493.9f}) {
+            Note n = glide(at[i], len[i], hz * 0.97f, hz, 0.02);
+            n.partials = kHorn;
+            n.env = {0.012f, 0, 0.04f};
+            n.amp = 0.5f;
+            addNote(b, n);
+        }
+    return finish("SIGNAL", b, 0.42f);
+}
+
+// A bright two-note chime: B then a ringing high E.
+Clip coin() {
+    Buffer b(0.5);
+    Note a = tone(0, 0.09, 987.8f);
+    a.partials = kGlass;
+    a.env = {0.002f, 8, 0.015f};
+    addNote(b, a);
+    Note c = tone(0.075, 0.425, 1318.5f);
+    c.partials = kGlass;
+    c.env = {0.002f, 7, 0.12f};
+    addNote(b, c);
+    return finish("COIN", b, 0.42f);
+}
+
+// A cardboard box giving way: a soft thud under a crunchy noise burst.
+Clip box() {
+    Buffer b(0.4);
+    Note thud = glide(0, 0.2, 140, 90, 0.1);
+    thud.env = {0.002f, 20, 0.05f};
+    thud.amp = 0.6f;
+    addNote(b, thud);
+    Noise body;
+    body.length = 0.22;
+    body.env = {0.003f, 14, 0.08f};
+    body.amp = 0.45f;
+    body.highCut = 3000;
+    body.highCutEnd = 900;
+    body.lowCut = 150;
+    body.seed = 41;
+    addNoise(b, body);
+    addCrackle(b, 0.0, 0.25, 26, 0.8f, 3500, 43);
+    return finish("BOX", b, 0.5f);
+}
+
+// Oil: three glugging bubbles, each pitch rising as it pops.
+Clip oil() {
+    Buffer b(0.45);
+    for (int i = 0; i < 3; ++i) {
+        const float base = 300.0f * (1 + 0.12f * i);
+        Note n = glide(0.14 * i, 0.1, base, base * 2.3f, 0.08);
+        n.env = {0.003f, 30, 0.02f};
+        addNote(b, n);
+    }
+    Noise slick;
+    slick.length = 0.42;
+    slick.env = {0.03f, 4, 0.15f};
+    slick.amp = 0.08f;
+    slick.highCut = 1200;
+    slick.seed = 53;
+    addNoise(b, slick);
+    return finish("OIL", b, 0.45f);
+}
+
+// Brakes: a wobbly squeal sliding down a little, kept quiet.
+Clip carBreak() {
+    Buffer b(0.6);
+    Note n = glide(0, 0.6, 1150, 950, 0.6);
+    n.partials = {{1, 1, 0}, {2, 0.15f, 3}};
+    n.env = {0.05f, 1.5f, 0.2f};
+    n.vibratoRate = 22;
+    n.vibratoDepth = 0.35f;
+    addNote(b, n);
+    Noise hiss;
+    hiss.length = 0.6;
+    hiss.env = {0.05f, 4, 0.2f};
+    hiss.amp = 0.15f;
+    hiss.highCut = 5000;
+    hiss.lowCut = 2000;
+    hiss.seed = 61;
+    addNoise(b, hiss);
+    return finish("CARBREAK", b, 0.3f);
+}
+
+// A truck bumping into something: a closing noise burst with crunch, a low
+// boom and a short metal clank.
+Clip truckCrash() {
+    Buffer b(0.9);
+    Noise burst;
+    burst.length = 0.9;
+    burst.env = {0.005f, 5, 0.25f};
+    burst.amp = 0.6f;
+    burst.highCut = 5000;
+    burst.highCutEnd = 600;
+    burst.lowCut = 60;
+    burst.seed = 71;
+    addNoise(b, burst);
+    addCrackle(b, 0.01, 0.35, 34, 0.7f, 4000, 73);
+    Note boom = glide(0, 0.6, 90, 45, 0.4);
+    boom.partials = {{1, 1, 0}, {2, 0.25f, 6}};
+    boom.env = {0.005f, 6, 0.15f};
+    boom.amp = 0.8f;
+    addNote(b, boom);
+    Note clank = tone(0.02, 0.45, 520);
+    clank.partials = {{1, 1, 0}, {2.41f, 0.7f, 4}, {3.63f, 0.5f, 8}, {5.1f, 0.3f, 12}};
+    clank.env = {0.002f, 9, 0.1f};
+    clank.amp = 0.35f;
+    addNote(b, clank);
+    return finish("TRUCKCRASH", b, 0.5f);
+}
+
+// "Ta-daa": a pick-up note, then a warm major chord.
+Clip cubeFinish() {
+    Buffer b(0.8);
+    Note pick = tone(0, 0.12, 523.3f);
+    pick.partials = kBell;
+    pick.env = {0.004f, 6, 0.03f};
+    pick.amp = 0.7f;
+    addNote(b, pick);
+    for (float hz : {698.5f, 880.0f, 1046.5f}) {
+        Note n = tone(0.14, 0.66, hz);
+        n.partials = kBell;
+        n.env = {0.006f, 3.5f, 0.2f};
+        n.vibratoRate = 5;
+        n.vibratoDepth = 0.08f;
+        n.amp = 0.45f;
+        addNote(b, n);
+    }
+    return finish("CUBEFINISH", b, 0.5f);
+}
+
+// A magic colour change: a shimmering upward sweep with three twinkles.
+Clip cubeColor() {
+    Buffer b(0.4);
+    for (float detune : {1.0f, 1.007f}) {
+        Note n = glide(0, 0.4, 700 * detune, 1400 * detune, 0.2);
+        n.partials = {{1, 1, 0}, {2, 0.2f, 6}};
+        n.env = {0.01f, 6, 0.1f};
+        n.amp = 0.5f;
+        addNote(b, n);
+    }
+    const float twinkles[] = {2093.0f, 2637.0f, 3136.0f};
+    for (int i = 0; i < 3; ++i) {
+        Note t = tone(0.05 + 0.07 * i, 0.12, twinkles[i]);
+        t.env = {0.002f, 25, 0.03f};
+        t.amp = 0.18f;
+        addNote(b, t);
+    }
+    return finish("CUBECOLOR", b, 0.4f);
+}
+
+// A soft cartoon boom: a low drop in a puff of air, nothing scary.
+Clip bombaCube() {
+    Buffer b(0.75);
+    Note drop = glide(0, 0.75, 160, 40, 0.35);
+    drop.partials = {{1, 1, 0}, {2, 0.3f, 4}};
+    drop.env = {0.006f, 6, 0.2f};
+    addNote(b, drop);
+    Noise puff;
+    puff.length = 0.6;
+    puff.env = {0.008f, 9, 0.15f};
+    puff.amp = 0.5f;
+    puff.highCut = 1500;
+    puff.highCutEnd = 300;
+    puff.seed = 83;
+    addNoise(b, puff);
+    return finish("BOMBACUBE", b, 0.5f);
+}
+
+// A happy "ding": one round bell that blooms up a touch as it strikes.
+Clip correct() {
+    Buffer b(0.6);
+    Note n = glide(0, 0.6, 870, 880, 0.03);
+    n.partials = kBell;
+    n.env = {0.003f, 5, 0.15f};
+    addNote(b, n);
+    Note shimmer = tone(0, 0.4, 1760);
+    shimmer.env = {0.003f, 9, 0.1f};
+    shimmer.amp = 0.15f;
+    addNote(b, shimmer);
+    return finish("CORRECT", b, 0.45f);
+}
+
+// A soft low "uh-uh" buzz for a wrong answer: kind, not scolding.
+Clip wrond() {
+    Buffer b(0.47);
+    Note a = tone(0, 0.17, 196.0f);
+    Note c = tone(0.21, 0.24, 164.8f);
+    for (Note* n : {&a, &c}) {
+        n->partials = kHollow;
+        n->env = {0.015f, 0, 0.06f};
+        n->tremoloRate = 30;
+        n->tremoloDepth = 0.2f;
+        addNote(b, *n);
+    }
+    return finish("WROND", b, 0.4f);
+}
+
+// The truck engine, 0.4 s that repeat without a seam: every partial and the
+// 30 Hz chug complete whole cycles in the loop, and the noise is filtered
+// round the loop so that its end runs on into its start.
+Clip engine() {
+    constexpr int kLength = kSampleRate * 2 / 5;  // 0.4 s
+    struct Part {
+        int hz;
+        float amp;
+    };
+    const Part parts[] = {{60, 0.3f}, {120, 1.0f}, {240, 0.55f}, {360, 0.3f}, {480, 0.18f}, {720, 0.08f}};
+    constexpr int kChugHz = 30;
+    Buffer b(static_cast<double>(kLength) / kRate);
+    std::vector<float> noise(kLength);
+    NoiseSource rnd(97);
+    for (float& v : noise) v = rnd.next();
+    // Two laps of a four-pole low-pass: the second lap starts from the state
+    // the first ended in, so the filtered noise is circular.
+    const float a = onePole(700);
+    float lp[4] = {0, 0, 0, 0};
+    for (int lap = 0; lap < 2; ++lap)
+        for (int i = 0; i < kLength; ++i) {
+            float x = noise[i];
+            for (float& state : lp) x = state += a * (x - state);
+            if (lap == 1) noise[i] = x;
+        }
+    for (int i = 0; i < kLength; ++i) {
+        float v = 0;
+        for (const Part& p : parts) {
+            // Exact phase: (i · hz mod rate) / rate, no drift.
+            const long cycle = (static_cast<long>(i) * p.hz) % kSampleRate;
+            v += p.amp * sine01(static_cast<double>(cycle) / kSampleRate);
+        }
+        v += 2.5f * noise[i];
+        const long chug = (static_cast<long>(i) * kChugHz) % kSampleRate;
+        v *= 0.65f + 0.35f * sine01(static_cast<double>(chug) / kSampleRate);
+        b[static_cast<size_t>(i)] = v;
+    }
+    return finish(kEngineClipName, b, 0.35f, true);
+}
+
+}  // namespace
+
+std::vector<Clip> synthesizeClips() {
+    std::vector<Clip> clips;
+    clips.reserve(kEffectClipNames.size() + 1);
+    clips.push_back(buttonPress());
+    clips.push_back(gameOver());
+    clips.push_back(gameWin());
+    clips.push_back(placePart());
+    clips.push_back(motor());
+    clips.push_back(signal());
+    clips.push_back(coin());
+    clips.push_back(box());
+    clips.push_back(oil());
+    clips.push_back(carBreak());
+    clips.push_back(truckCrash());
+    clips.push_back(cubeFinish());
+    clips.push_back(cubeColor());
+    clips.push_back(bombaCube());
+    clips.push_back(correct());
+    clips.push_back(wrond());
+    clips.push_back(engine());
+    return clips;
+}
+
+// ---- the bank ----------------------------------------------------------------
+
+const Clip* ClipBank::find(std::string_view name) const {
+    const int i = indexOf(name);
+    return i < 0 ? nullptr : clips_[static_cast<size_t>(i)].get();
+}
+
+int ClipBank::indexOf(std::string_view name) const {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < clips_.size(); ++i)
+        if (clips_[i]->name == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> ClipBank::names() const {
+    std::vector<std::string> out;
+    out.reserve(clips_.size());
+    for (const auto& c : clips_) out.push_back(c->name);
+    return out;
+}
+
+bool ClipBank::add(Clip clip) {
+    if (clip.name.empty() || clip.samples.empty() || clip.sampleRate <= 0 || indexOf(clip.name) >= 0) return false;
+    clips_.push_back(std::make_unique<Clip>(std::move(clip)));
+    return true;
+}
+
+ClipBank& clipBank() {
+    static ClipBank bank = [] {
+        ClipBank b;
+        for (Clip& c : synthesizeClips()) b.add(std::move(c));
+        return b;
+    }();
+    return bank;
+}
+
+}  // namespace ty::audio

@@ -1,0 +1,61 @@
+#pragma once
+// The game's sound clips. The repository holds no sound files: every clip is
+// synthesised in code when audio starts, mono 16-bit at 44.1 kHz, each with
+// soft attacks and decays and its peak well below full scale, so that a few
+// of them sounding at once stay clean.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ty::audio {
+
+inline constexpr int kSampleRate = 44100;
+
+struct Clip {
+    std::string name;
+    int sampleRate = kSampleRate;
+    std::vector<int16_t> samples;  // mono
+    // Made to repeat without a seam (its end runs on into its start).
+    bool seamlessLoop = false;
+
+    double seconds() const { return sampleRate > 0 ? static_cast<double>(samples.size()) / sampleRate : 0.0; }
+};
+
+// The sound effects in the order of the game's effect numbers (0 to 15),
+// exactly as scene data names them in asset("...") references.
+inline constexpr std::array<std::string_view, 16> kEffectClipNames = {
+    "BUTTONPRESS", "GAMEOVER", "GAMEWIN",    "PLACEPART",  "MOTOR",     "SIGNAL",  "COIN",    "BOX",
+    "OIL",         "CARBREAK", "TRUCKCRASH", "CUBEFINISH", "CUBECOLOR", "BOMBACUBE", "CORRECT", "WROND",
+};
+// The truck engine: a loop whose pitch follows the truck's speed.
+inline constexpr std::string_view kEngineClipName = "ENGINE";
+
+// Synthesises every clip of the game: the sixteen effects, then ENGINE.
+// Deterministic: the same samples on every run.
+std::vector<Clip> synthesizeClips();
+
+// Clips by name. Clips are never removed, so a clip's index and address stay
+// valid for the whole run.
+class ClipBank {
+public:
+    // Null when there is no clip of that name.
+    const Clip* find(std::string_view name) const;
+    int indexOf(std::string_view name) const;  // -1 when absent
+    const Clip& at(int index) const { return *clips_[static_cast<size_t>(index)]; }
+    int size() const { return static_cast<int>(clips_.size()); }
+    std::vector<std::string> names() const;
+    // False (nothing added) when the name is empty or already taken, or the
+    // clip has no samples or no sample rate.
+    bool add(Clip clip);
+
+private:
+    std::vector<std::unique_ptr<Clip>> clips_;
+};
+
+// The run's bank, synthesised on first use.
+ClipBank& clipBank();
+
+}  // namespace ty::audio

@@ -1,0 +1,169 @@
+// The synthesised clip bank: every effect the scenes name is there, under its
+// exact name, each one different, soft at both ends, and below full scale;
+// the engine sound repeats without a seam.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/audio/clip_bank.h"
+
+namespace {
+
+using ty::audio::Clip;
+using ty::audio::clipBank;
+
+const std::vector<Clip>& clips() {
+    static const std::vector<Clip> c = ty::audio::synthesizeClips();
+    return c;
+}
+
+const Clip& clipNamed(const std::string& name) {
+    for (const Clip& c : clips())
+        if (c.name == name) return c;
+    static const Clip none;
+    ADD_FAILURE() << "no clip " << name;
+    return none;
+}
+
+double peakOf(const std::vector<int16_t>& s, size_t from = 0, size_t to = SIZE_MAX) {
+    int top = 0;
+    for (size_t i = from; i < std::min(to, s.size()); ++i) top = std::max(top, std::abs(static_cast<int>(s[i])));
+    return top / 32768.0;
+}
+
+std::vector<std::string> allNames() {
+    std::vector<std::string> names(ty::audio::kEffectClipNames.begin(), ty::audio::kEffectClipNames.end());
+    names.emplace_back(ty::audio::kEngineClipName);
+    return names;
+}
+
+TEST(AudioClipBank, HoldsExactlyTheEffectsAndTheEngineUnderTheirNames) {
+    const std::vector<std::string> expected = {"BUTTONPRESS", "GAMEOVER", "GAMEWIN", "PLACEPART", "MOTOR", "SIGNAL",
+                                               "COIN", "BOX", "OIL", "CARBREAK", "TRUCKCRASH", "CUBEFINISH",
+                                               "CUBECOLOR", "BOMBACUBE", "CORRECT", "WROND", "ENGINE"};
+    EXPECT_EQ(allNames(), expected);
+    std::vector<std::string> made;
+    for (const Clip& c : clips()) made.push_back(c.name);
+    EXPECT_EQ(made, expected);
+    // The run's bank has them all (tests may have added clips of their own).
+    for (const std::string& name : expected) EXPECT_NE(clipBank().find(name), nullptr) << name;
+    EXPECT_EQ(clipBank().find("COIN"), &clipBank().at(clipBank().indexOf("COIN")));
+    EXPECT_EQ(clipBank().find("coin"), nullptr);
+    EXPECT_EQ(clipBank().find(""), nullptr);
+}
+
+TEST(AudioClipBank, IsTheSameOnEveryRun) {
+    const std::vector<Clip> again = ty::audio::synthesizeClips();
+    ASSERT_EQ(again.size(), clips().size());
+    for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].samples, clips()[i].samples) << again[i].name;
+}
+
+TEST(AudioClipBank, RefusesEmptyOrTakenNamesAndEmptyClips) {
+    ty::audio::ClipBank bank;
+    Clip c;
+    c.name = "A";
+    c.samples = {0, 100, 0};
+    EXPECT_TRUE(bank.add(c));
+    EXPECT_FALSE(bank.add(c)) << "a taken name";
+    Clip unnamed = c;
+    unnamed.name.clear();
+    EXPECT_FALSE(bank.add(unnamed));
+    Clip empty;
+    empty.name = "B";
+    EXPECT_FALSE(bank.add(empty));
+    Clip noRate = c;
+    noRate.name = "C";
+    noRate.sampleRate = 0;
+    EXPECT_FALSE(bank.add(noRate));
+    EXPECT_EQ(bank.names(), std::vector<std::string>{"A"});
+}
+
+// No two clips are the same sound under two names: compared over their
+// common length, no pair is strongly alike.
+TEST(AudioClipBank, EveryClipIsDifferent) {
+    const auto& all = clips();
+    for (size_t a = 0; a < all.size(); ++a)
+        for (size_t b = a + 1; b < all.size(); ++b) {
+            const auto& x = all[a].samples;
+            const auto& y = all[b].samples;
+            const size_t n = std::min(x.size(), y.size());
+            double xy = 0, xx = 0, yy = 0;
+            for (size_t i = 0; i < n; ++i) {
+                xy += static_cast<double>(x[i]) * y[i];
+                xx += static_cast<double>(x[i]) * x[i];
+                yy += static_cast<double>(y[i]) * y[i];
+            }
+            const double likeness = xx > 0 && yy > 0 ? std::fabs(xy) / std::sqrt(xx * yy) : 0;
+            EXPECT_LT(likeness, 0.8) << all[a].name << " and " << all[b].name;
+        }
+}
+
+// ---- every clip, one by one ------------------------------------------------------
+
+class AudioClipShape : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AudioClipShape, IsMonoAt44kHzShortAndBelowFullScale) {
+    const Clip& c = clipNamed(GetParam());
+    EXPECT_EQ(c.sampleRate, 44100);
+    EXPECT_GE(c.seconds(), 0.05);
+    EXPECT_LE(c.seconds(), 2.0) << "effects stay short";
+    const double peak = peakOf(c.samples);
+    EXPECT_GT(peak, 0.2) << "audible";
+    // Headroom for a few sounds at once: nothing near full scale.
+    EXPECT_LE(peak, 0.6);
+}
+
+TEST_P(AudioClipShape, StartsAndEndsSoftly) {
+    const Clip& c = clipNamed(GetParam());
+    if (c.seamlessLoop) {
+        EXPECT_EQ(c.name, "ENGINE") << "only the engine loops; an effect must have soft ends";
+        return;
+    }
+    const size_t ms = 44;
+    ASSERT_GT(c.samples.size(), 10 * ms);
+    const double peak = peakOf(c.samples);
+    // No click: the first and last samples are (near) silence, and the
+    // sound rises over more than a sample or two.
+    EXPECT_LE(std::abs(c.samples.front()), 16);
+    EXPECT_LE(std::abs(c.samples.back()), 16);
+    EXPECT_LT(peakOf(c.samples, 0, ms / 4), 0.5 * peak) << "the first quarter millisecond";
+    EXPECT_LT(peakOf(c.samples, c.samples.size() - ms, c.samples.size()), 0.25 * peak) << "the last millisecond";
+}
+
+TEST_P(AudioClipShape, HasNoSuddenJumps) {
+    // A jump of a large share of full scale from one sample to the next is a
+    // click or a clipped edge, never part of a soft sound.
+    const Clip& c = clipNamed(GetParam());
+    int worst = 0;
+    for (size_t i = 1; i < c.samples.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<int>(c.samples[i]) - c.samples[i - 1]));
+    EXPECT_LT(worst / 32768.0, 0.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, AudioClipShape, ::testing::ValuesIn(allNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+TEST(AudioClipBank, EngineRepeatsWithoutASeam) {
+    const Clip& e = clipNamed("ENGINE");
+    ASSERT_TRUE(e.seamlessLoop);
+    ASSERT_GT(e.samples.size(), 1000u);
+    // The step from the last sample back to the first is like the steps
+    // inside the clip, not a jump.
+    std::vector<int> steps;
+    for (size_t i = 1; i < e.samples.size(); ++i) steps.push_back(std::abs(e.samples[i] - e.samples[i - 1]));
+    std::sort(steps.begin(), steps.end());
+    const int typical = steps[steps.size() * 99 / 100];
+    const int seam = std::abs(e.samples.front() - e.samples.back());
+    EXPECT_LE(seam, typical) << "seam " << seam << ", 99th percentile of the steps " << typical;
+    // And it is a steady sound: no quiet gap anywhere in the loop.
+    const size_t window = 441;  // 10 ms
+    for (size_t at = 0; at + window <= e.samples.size(); at += window)
+        EXPECT_GT(peakOf(e.samples, at, at + window), 0.05) << "at " << at;
+}
+
+}  // namespace
