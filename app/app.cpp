@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ads/ads.h"
+#include "platform/audio/audio.h"
 #include "platform/automation/driver.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine_types.h"
@@ -20,7 +22,9 @@
 #include "platform/core/world.h"
 #include "platform/data/loader.h"
 #include "platform/input/input.h"
+#include "platform/input/joystick.h"
 #include "platform/prefs/prefs.h"
+#include "platform/ui/ui.h"
 
 namespace ty {
 namespace {
@@ -153,8 +157,14 @@ public:
         return true;
     }
     bool press(Entity& e, std::string& error) override {
-        error = "'" + e.path() + "': pressing UI buttons needs the UI layer, which this build does not have";
-        return false;
+        Vector2 c;
+        if (!ui::buttonCentre(e, c, error)) return false;
+        // A real tap: down at the button's centre, a frame, up, a frame.
+        input::queuePointerDown(0, c);
+        step();
+        input::queuePointerUp(0, c);
+        step();
+        return true;
     }
     bool touches(int count, std::string&) override {
         input::queueTouches(count);
@@ -168,9 +178,14 @@ public:
         input::setVirtualAxis(name, value);
         return true;
     }
-    bool joystick(float, std::string& error) override {
-        error = "no on-screen joystick control in this build";
-        return false;
+    bool joystick(float value, std::string& error) override {
+        Joystick* j = Joystick::firstActive();
+        if (!j) {
+            error = "no active on-screen joystick in this scene";
+            return false;
+        }
+        j->setValue(mathf::clamp(value, -1.0f, 1.0f), j->vertical());
+        return true;
     }
     std::vector<std::string> take(const std::string& channel) override { return journal::take(channel); }
 
@@ -199,6 +214,8 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     }
 
     declareEngineSettings();
+    audio::declareSettings();
+    ads::declareSettings();
     std::string assets = opt.assets;
     if (assets.empty()) {
         const char* env = std::getenv("TRUCKYARD_ASSETS");
@@ -217,8 +234,13 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     float dt = settings::getFloat("headless.frame_time");
     if (!(dt > 0 && dt <= 1)) dt = 1.0f / 60;
 
-    registerEngineTypes(Registry::instance());
-    if (config.registerTypes) config.registerTypes(Registry::instance());
+    Registry& registry = Registry::instance();
+    registerEngineTypes(registry);
+    input::registerTypes(registry);
+    ui::registerTypes(registry);
+    audio::registerTypes(registry);
+    if (config.registerTypes) config.registerTypes(registry);
+    ads::configureFromSettings();
     random::seed(opt.seed >= 0 ? static_cast<uint64_t>(opt.seed) : 0);
 
     std::string prefsPath = opt.prefsGiven ? opt.prefs : defaultPreferencesPath();
@@ -232,7 +254,15 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     data::useTemplateLibrary(&catalogue.templates());
     World& w = world();
     w.setSceneSource(&catalogue);
+    // Frame order of the services: input first, then the UI (it takes the
+    // pointer before colliders do), then advertising (its card is drawn over
+    // everything).
     w.addSubsystem(&input::subsystem());
+    w.addSubsystem(&ui::subsystem());
+    w.addSubsystem(&ads::subsystem());
+    if (!audio::start(opt.headless ? audio::AudioMode::Headless : audio::AudioMode::Device, error,
+                      audio::optionsFromSettings()))
+        log::warning(error);
 
     std::string first = opt.scene.empty() ? (catalogue.buildOrder().empty() ? "" : catalogue.buildOrder().front()) : opt.scene;
     int status = 0;
@@ -260,6 +290,7 @@ int runApp(int argc, char** argv, const AppConfig& config) {
         for (long i = 0; (opt.frames < 0 || i < opt.frames) && !w.quitRequested(); ++i) w.frame(dt);
     }
     w.clear();
+    audio::shutdown();
     w.setSceneSource(nullptr);
     data::useTemplateLibrary(nullptr);
     return status;

@@ -1,7 +1,9 @@
 #include "app/app.h"
+#include "shell/shell.h"
 
 int main(int argc, char** argv) {
     ty::AppConfig config;
     config.assetDir = TRUCKYARD_ASSET_DIR;
+    config.registerTypes = [](ty::Registry& r) { truckyard::registerShellTypes(r); };
     return ty::runApp(argc, argv, config);
 }

@@ -33,7 +33,7 @@ namespace {
 struct Built {
     const EntityDesc* desc;
     Entity* entity;
-    size_t firstComponent;  // where this file's components start on the entity
+    std::vector<Component*> components;  // one per ComponentDesc; null when it could not be made
 };
 
 class FileContext : public ConvertContext {
@@ -168,21 +168,30 @@ void createTree(World& world, const FileDesc& file, const EntityDesc& d, Entity*
         }
         break;
     }
+    bool instance = e != nullptr;
     if (!e) e = world.createEntity(d.name, parent);
-    out.push_back({&d, e, e->components().size()});
+    size_t templateComponents = e->components().size();
+    Built b{&d, e, {}};
     for (const ComponentDesc& c : d.components) {
         const ClassInfo* cls = Registry::instance().find(c.type);
-        if (!cls) {
+        Component* made = nullptr;
+        // On a template instance, a component the template has already is
+        // overridden rather than added.
+        if (cls && instance)
+            for (size_t i = 0; i < templateComponents && !made; ++i)
+                if (e->components()[i]->classInfo() == cls) made = e->components()[i].get();
+        if (made) {
+            // the template's own, overridden below
+        } else if (!cls) {
             errors.push_back(where(file, c.line, e, "") + "unknown component type '" + c.type + "'");
-            continue;
-        }
-        if (!cls->factory) {
+        } else if (!cls->factory) {
             errors.push_back(where(file, c.line, e, "") + "component type '" + c.type + "' cannot be made from a file");
-            continue;
+        } else {
+            made = e->attach(cls->factory());
         }
-        auto comp = cls->factory();
-        e->attach(std::move(comp));
+        b.components.push_back(made);
     }
+    out.push_back(std::move(b));
     for (const EntityDesc& child : d.children) createTree(world, file, child, e, out, errors, templates);
 }
 
@@ -213,13 +222,11 @@ std::vector<Entity*> buildFile(World& world, const FileDesc& file, Entity* paren
             std::string err;
             if (!setProperty(*b.entity, p, ctx, err)) errors.push_back(where(file, p.line, b.entity, p.name) + err);
         }
-        // Components were attached in file order after the transform; skip
-        // the ones that failed to be made.
-        size_t slot = b.firstComponent;
-        for (const ComponentDesc& cd : b.desc->components) {
-            const ClassInfo* cls = Registry::instance().find(cd.type);
-            if (!cls || !cls->factory) continue;
-            Component* comp = b.entity->components()[slot++].get();
+        for (size_t ci = 0; ci < b.desc->components.size(); ++ci) {
+            const ComponentDesc& cd = b.desc->components[ci];
+            Component* comp = b.components[ci];
+            if (!comp) continue;
+            const ClassInfo* cls = comp->classInfo();
             std::set<std::string> seen;
             for (const FieldDesc& f : cd.fields) {
                 std::string label = cd.type + "." + f.name;

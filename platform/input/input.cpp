@@ -1,6 +1,7 @@
 #include "platform/input/input.h"
 
 #include "platform/core/camera.h"
+#include "platform/input/joystick.h"
 
 #include <algorithm>
 #include <map>
@@ -40,7 +41,7 @@ State& st() {
 int buttonIndex(int button) { return button >= 0 && button < 3 ? button : -1; }
 
 // Keys behind the keyboard axes (arrow keys and WASD).
-constexpr int kRight = 275, kLeft = 276, kUp = 273, kDown = 274;
+constexpr int kRight = keycode::RightArrow, kLeft = keycode::LeftArrow, kUp = keycode::UpArrow, kDown = keycode::DownArrow;
 float keyAxis(int neg1, int neg2, int pos1, int pos2) {
     const State& s = st();
     float v = 0;
@@ -51,7 +52,10 @@ float keyAxis(int neg1, int neg2, int pos1, int pos2) {
 
 class InputSubsystem : public Subsystem {
 public:
-    void pollInput() override { beginFrame(); }
+    void pollInput() override {
+        beginFrame();
+        Joystick::followPointers();
+    }
     void sceneLoaded() override {}
 };
 
@@ -133,6 +137,15 @@ std::function<bool(Vector2)>& uiHitTest() {
 }  // namespace
 void setUiHitTest(std::function<bool(Vector2)> test) { uiHitTest() = std::move(test); }
 bool pointerOverUi(Vector2 p) { return uiHitTest() && uiHitTest()(p); }
+
+namespace {
+bool& captured() {
+    static bool c = false;
+    return c;
+}
+}  // namespace
+void setPointerCaptured(bool on) { captured() = on; }
+bool pointerCaptured() { return captured(); }
 
 void beginFrame() {
     State& s = st();

@@ -12,10 +12,35 @@
 
 namespace ty {
 
-// Key codes used by the game.
+class Registry;
+
+// Key codes used by the game. Letters are their lower-case character codes
+// ('a' is A), digits their character codes.
 namespace keycode {
+inline constexpr int None = 0;
+inline constexpr int Backspace = 8;
+inline constexpr int Tab = 9;
+inline constexpr int Return = 13;
 inline constexpr int Escape = 27;
 inline constexpr int Space = 32;
+inline constexpr int Alpha0 = '0', Alpha1 = '1', Alpha2 = '2', Alpha3 = '3', Alpha4 = '4';
+inline constexpr int Alpha5 = '5', Alpha6 = '6', Alpha7 = '7', Alpha8 = '8', Alpha9 = '9';
+inline constexpr int A = 'a', B = 'b', C = 'c', D = 'd', E = 'e', F = 'f', G = 'g', H = 'h', I = 'i';
+inline constexpr int J = 'j', K = 'k', L = 'l', M = 'm', N = 'n', O = 'o', P = 'p', Q = 'q', R = 'r';
+inline constexpr int S = 's', T = 't', U = 'u', V = 'v', W = 'w', X = 'x', Y = 'y', Z = 'z';
+inline constexpr int Delete = 127;
+inline constexpr int UpArrow = 273;
+inline constexpr int DownArrow = 274;
+inline constexpr int RightArrow = 275;
+inline constexpr int LeftArrow = 276;
+inline constexpr int F1 = 282, F2 = 283, F3 = 284, F4 = 285, F5 = 286, F6 = 287;
+inline constexpr int F7 = 288, F8 = 289, F9 = 290, F10 = 291, F11 = 292, F12 = 293;
+inline constexpr int RightShift = 303;
+inline constexpr int LeftShift = 304;
+inline constexpr int RightControl = 305;
+inline constexpr int LeftControl = 306;
+inline constexpr int RightAlt = 307;
+inline constexpr int LeftAlt = 308;
 inline constexpr int Mouse0 = 323;  // the left (primary) mouse button
 inline constexpr int Mouse1 = 324;
 inline constexpr int Mouse2 = 325;
@@ -70,13 +95,22 @@ void setVirtualAxis(const std::string& name, float value);
 void setUiHitTest(std::function<bool(Vector2)> test);
 bool pointerOverUi(Vector2 screenPoint);
 
+// A full-screen overlay (an advertisement card) holds the pointer: while it
+// is captured neither the UI nor colliders react to it.
+void setPointerCaptured(bool captured);
+bool pointerCaptured();
+
 // Applies the queue: the frame loop calls this at the frame's start.
 void beginFrame();
 // Forgets everything (tests, scene tools).
 void reset();
 
-// The subsystem that applies queued input at the start of each frame.
+// The subsystem that applies queued input at the start of each frame and
+// then lets the on-screen joysticks follow their fingers.
 Subsystem& subsystem();
+
+// Registers the input components (Joystick) for data files.
+void registerTypes(Registry& r);
 
 }  // namespace input
 }  // namespace ty

@@ -300,8 +300,12 @@ void UiSystem::follow(Vector2 p) {
 }
 
 void UiSystem::pointerEvents() {
-    // (When the input layer says that an overlay holds the pointer, such as the
-    // house advertising card, this is the place to cancel and return.)
+    // An overlay (the house advertising card) holds the pointer: let go of
+    // any press and leave the pointer to it.
+    if (input::pointerCaptured()) {
+        if (source_ != Source::None) cancel();
+        return;
+    }
 
     // A held button that went away, was switched off or stopped being
     // interactable lets go without a click.

@@ -40,6 +40,16 @@ TEST_F(TemplateInstanceTest, BuildsTheTemplateAndAppliesTheEntitysOwnBody) {
     EXPECT_NE(at("/Yard/Second/Lid"), nullptr);
 }
 
+TEST_F(TemplateInstanceTest, AComponentTheTemplateHasIsOverriddenNotAdded) {
+    addTemplate("Crate", R"(entity Crate { Probe { label: "crate", value: 1 } })");
+    std::string err;
+    ASSERT_TRUE(load(R"(entity Box { template: template("Crate")  Probe { label: "mine" } })", &err)) << err;
+    auto probes = at("/Box")->getComponents<Probe>();
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0]->label, "mine");
+    EXPECT_EQ(probes[0]->value, 1);  // what the instance leaves alone stays
+}
+
 TEST_F(TemplateInstanceTest, AMissingTemplateNamesTheFileLineAndProperty) {
     std::string err;
     EXPECT_FALSE(load("entity A {\n  template: template(\"Nowhere\")\n}\n", &err));

@@ -1,0 +1,64 @@
+#include "shell/sound.h"
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+
+namespace truckyard {
+
+ty::Handle<SoundManager> SoundManager::instance;
+
+void SoundManager::onCreate() {
+    // The first service of a scene keeps the slot; a second one removes
+    // itself. A service of a scene that is gone reads as none.
+    if (!instance) {
+        instance = this;
+        return;
+    }
+    ty::destroy(&entity());
+}
+
+void SoundManager::PlayFx(FxTypes fxType) {
+    const ty::AssetRef* clips[] = {&buttonPress, &gameOverFx, &gameWinFx,    &placePart,    &motorFx,     &signalFx,
+                                   &coinFx,      &boxFx,      &oilFx,        &carbreakFx,   &truckcrashFX, &cubefinishFX,
+                                   &cubecolorFX, &bombacubeFX, &correctFX,   &wrondFX};
+    int i = static_cast<int>(fxType);
+    if (i < 0 || i > 15) return;
+    ty::audio::AudioSource* source = fxSource.get();
+    if (!source || !*clips[i]) return;
+    source->playOneShot(*clips[i]);
+}
+
+void SoundManager::play(FxTypes fxType) {
+    if (SoundManager* s = instance.get()) s->PlayFx(fxType);
+}
+
+void registerSoundTypes(ty::Registry& r) {
+    r.addEnum<FxTypes>("FxTypes", {{"BUTTONPRESS", 0}, {"GAMEOVER", 1},   {"GAMEWIN", 2},     {"PLACEPART", 3},
+                                   {"MOTOR", 4},       {"SIGNAL", 5},     {"COIN", 6},        {"BOX", 7},
+                                   {"OIL", 8},         {"CARBREAK", 9},   {"TRUCKCRASH", 10}, {"CUBEFINISH", 11},
+                                   {"CUBECOLOR", 12},  {"BOMBACUBE", 13}, {"CORRECT", 14},    {"WROND", 15}});
+    r.add<SoundManager>("SoundManager")
+        .property<ty::Handle<SoundManager>>(
+            "instance", [](const SoundManager&) { return SoundManager::instance; }, nullptr)
+        .field("fxSource", &SoundManager::fxSource)
+        .field("buttonPress", &SoundManager::buttonPress)
+        .field("gameOverFx", &SoundManager::gameOverFx)
+        .field("gameWinFx", &SoundManager::gameWinFx)
+        .field("placePart", &SoundManager::placePart)
+        .field("motorFx", &SoundManager::motorFx)
+        .field("signalFx", &SoundManager::signalFx)
+        .field("coinFx", &SoundManager::coinFx)
+        .field("boxFx", &SoundManager::boxFx)
+        .field("oilFx", &SoundManager::oilFx)
+        .field("carbreakFx", &SoundManager::carbreakFx)
+        .field("truckcrashFX", &SoundManager::truckcrashFX)
+        .field("cubefinishFX", &SoundManager::cubefinishFX)
+        .field("cubecolorFX", &SoundManager::cubecolorFX)
+        .field("bombacubeFX", &SoundManager::bombacubeFX)
+        .field("correctFX", &SoundManager::correctFX)
+        .field("wrondFX", &SoundManager::wrondFX)
+        .method("PlayFx", &SoundManager::PlayFx);
+    r.add<SoundButton>("SoundButton").method("MotorPlay", &SoundButton::MotorPlay).method("SignalPlay", &SoundButton::SignalPlay);
+}
+
+}  // namespace truckyard
