@@ -23,7 +23,9 @@
 #include "platform/data/loader.h"
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
+#include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/window.h"
 #include "platform/ui/ui.h"
 
 namespace ty {
@@ -40,12 +42,14 @@ struct Options {
     std::string assets;
     long frames = -1;
     bool help = false;
+    bool fullscreen = false;
 };
 
 void usage(const std::string& program) {
     std::printf(
         "usage: %s [options]\n"
         "  --headless          run without a window, sound or network\n"
+        "  --fullscreen        open the window in full screen\n"
         "  --scene NAME        start in this scene (default: the first in the build order)\n"
         "  --prefs PATH        preference store file (':memory:' keeps nothing)\n"
         "  --seed N            seed of the random source\n"
@@ -81,6 +85,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         };
         if (a == "--headless") o.headless = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--scene") { if (!value(o.scene)) return false; }
         else if (a == "--prefs") { if (!value(o.prefs)) return false; o.prefsGiven = true; }
         else if (a == "--seed") { if (!number(o.seed)) return false; }
@@ -97,6 +102,11 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
 }
 
 void declareEngineSettings() {
+    settings::declare("window.width", "1280", "Width of the game's window in pixels.");
+    settings::declare("window.height", "720", "Height of the game's window in pixels.");
+    settings::declare("window.fullscreen", "false", "Start in full screen (F11 switches).");
+    settings::declare("window.vsync", "true", "Wait for the display's refresh.");
+    settings::declare("window.max_fps", "60", "Frame cap, so an idle menu does not burn a core.");
     settings::declare("headless.frame_time", "0.0166666667", "Seconds per frame in headless runs (fixed, so runs repeat).");
     settings::declare("physics.step", "0.02", "Seconds per physics step.");
 }
@@ -195,6 +205,18 @@ private:
     bool holdPressed_ = false;
 };
 
+// The same, in a window: each step also takes the window's events and the
+// frame is drawn; screenshots read the last frame back.
+class WindowedHost : public HeadlessHost {
+public:
+    using HeadlessHost::HeadlessHost;
+    void step() override {
+        render::pumpEvents();
+        HeadlessHost::step();
+    }
+    bool screenshot(const std::string& file, std::string& error) override { return render::screenshot(file, error); }
+};
+
 }  // namespace
 
 int runApp(int argc, char** argv, const AppConfig& config) {
@@ -209,8 +231,12 @@ int runApp(int argc, char** argv, const AppConfig& config) {
         return 0;
     }
     if (!opt.headless) {
-        std::fprintf(stderr, "%s: this build has no window yet; run it with --headless\n", config.programName.c_str());
-        return 1;
+        std::string why;
+        if (!render::displayAvailable(&why)) {
+            std::fprintf(stderr, "%s: cannot open a window: %s; run it with --headless to play without one\n",
+                         config.programName.c_str(), why.c_str());
+            return 1;
+        }
     }
 
     declareEngineSettings();
@@ -239,6 +265,8 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     input::registerTypes(registry);
     ui::registerTypes(registry);
     audio::registerTypes(registry);
+    render::registerTypes(registry);
+    physics::registerTypes(registry);
     if (config.registerTypes) config.registerTypes(registry);
     ads::configureFromSettings();
     random::seed(opt.seed >= 0 ? static_cast<uint64_t>(opt.seed) : 0);
@@ -251,18 +279,42 @@ int runApp(int argc, char** argv, const AppConfig& config) {
         std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
         return 2;
     }
+    std::string physicsFile = assets + "/physics.txt";
+    if (std::ifstream(physicsFile) && !physics::loadProjectSettings(physicsFile, error)) {
+        std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
+        return 2;
+    }
+    if (!render::loadAssetLibrary(assets, error)) {
+        std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
+        return 2;
+    }
     data::useTemplateLibrary(&catalogue.templates());
     World& w = world();
     w.setSceneSource(&catalogue);
-    // Frame order of the services: input first, then the UI (it takes the
-    // pointer before colliders do), then advertising (its card is drawn over
-    // everything).
+    // Frame order of the services: input first (joysticks follow their
+    // fingers before the physics steps), then the UI (it takes the pointer
+    // before colliders do), physics and its pointer events, then advertising
+    // (its card is drawn over everything).
     w.addSubsystem(&input::subsystem());
     w.addSubsystem(&ui::subsystem());
+    w.addSubsystem(&physics::subsystem());
     w.addSubsystem(&ads::subsystem());
     if (!audio::start(opt.headless ? audio::AudioMode::Headless : audio::AudioMode::Device, error,
                       audio::optionsFromSettings()))
         log::warning(error);
+    if (!opt.headless) {
+        render::WindowOptions wo;
+        wo.width = settings::getInt("window.width");
+        wo.height = settings::getInt("window.height");
+        wo.fullscreen = opt.fullscreen || settings::getBool("window.fullscreen");
+        wo.vsync = settings::getBool("window.vsync");
+        wo.maxFps = settings::getInt("window.max_fps");
+        if (!render::openWindow(wo, error)) {
+            std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
+            return 1;
+        }
+        w.addSubsystem(&render::subsystem());  // last: draws what the frame left
+    }
 
     std::string first = opt.scene.empty() ? (catalogue.buildOrder().empty() ? "" : catalogue.buildOrder().front()) : opt.scene;
     int status = 0;
@@ -273,7 +325,12 @@ int runApp(int argc, char** argv, const AppConfig& config) {
         std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
         status = 2;
     } else if (!opt.script.empty()) {
-        HeadlessHost host(dt);
+        // Scripted runs use the fixed frame time in a window too, so that a
+        // script does the same thing with or without one.
+        HeadlessHost headlessHost(dt);
+        WindowedHost windowedHost(dt);
+        if (!opt.headless) render::setPacing(false);
+        DriverHost& host = opt.headless ? static_cast<DriverHost&>(headlessHost) : windowedHost;
         Driver driver(host, stdout);
         if (opt.script == "-") {
             status = driver.runScript(std::cin);
@@ -286,11 +343,19 @@ int runApp(int argc, char** argv, const AppConfig& config) {
                 status = driver.runScript(in);
             }
         }
-    } else {
+    } else if (opt.headless) {
         for (long i = 0; (opt.frames < 0 || i < opt.frames) && !w.quitRequested(); ++i) w.frame(dt);
+    } else {
+        render::frameDelta();
+        for (long i = 0; (opt.frames < 0 || i < opt.frames) && render::pumpEvents() && !w.quitRequested(); ++i)
+            w.frame(render::frameDelta());
     }
     w.clear();
     audio::shutdown();
+    if (!opt.headless) {
+        w.removeSubsystem(&render::subsystem());
+        render::closeWindow();
+    }
     w.setSceneSource(nullptr);
     data::useTemplateLibrary(nullptr);
     return status;

@@ -1,0 +1,1298 @@
+#include "platform/render/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/core/camera.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particles.h"
+#include "platform/render/renderers.h"
+
+namespace ty::render::detail {
+
+namespace {
+
+// ---- shaders ----------------------------------------------------------------------
+// Written once for GLSL 330 core and GLSL ES 300: only the header differs.
+
+// Light is worked out per vertex: the faces of boxes and boards are flat,
+// so it looks the same as per pixel and leaves the pixels almost free. Both
+// sides are lit, for double-sided materials.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in float iLit;
+uniform mat4 uViewProj;
+uniform vec3 uLightDir;     // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec4 vFront;
+out vec4 vBack;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    gl_Position = uViewProj * (model * vec4(aPos, 1.0));
+    vec4 c = iColor;
+    vec3 front = vec3(1.0), back = vec3(1.0);
+    if (iLit > 0.5) {
+        vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+        float d = dot(n, -uLightDir);
+        front = uAmbient + uLightColor * max(d, 0.0);
+        back = uAmbient + uLightColor * max(-d, 0.0);
+    }
+    vFront = vec4(c.rgb * front * c.a, c.a);
+    vBack = vec4(c.rgb * back * c.a, c.a);
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec4 vFront;
+in vec4 vBack;
+out vec4 fragColor;
+void main() {
+    fragColor = gl_FrontFacing ? vFront : vBack;
+}
+)";
+
+const char* kQuadVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec2 aLocal;
+layout(location = 3) in vec2 aHalf;
+layout(location = 4) in vec4 aColor;
+layout(location = 5) in vec4 aOutline;
+layout(location = 6) in vec4 aParams;
+uniform mat4 uMatrix;
+out vec2 vUv;
+out vec2 vLocal;
+out vec4 vColor;
+flat out vec2 vHalf;
+flat out vec4 vOutline;
+flat out vec4 vParams;
+void main() {
+    gl_Position = uMatrix * vec4(aPos, 1.0);
+    vUv = aUv;
+    vLocal = aLocal;
+    vHalf = aHalf;
+    vColor = aColor;
+    vOutline = aOutline;
+    vParams = aParams;
+}
+)";
+
+// Shapes as signed distances in the quad's own units (pixels for the 2D
+// list, world units in the scene), anti-aliased over one screen pixel.
+// vParams: corner radius, outline width, fill amount, mode (shape + 8 x fill).
+const char* kQuadFragment = R"(
+in vec2 vUv;
+in vec2 vLocal;
+in vec4 vColor;
+flat in vec2 vHalf;
+flat in vec4 vOutline;
+flat in vec4 vParams;
+uniform sampler2D uTex;
+out vec4 fragColor;
+
+float roundRect(vec2 p, vec2 h, float r) {
+    r = min(r, min(h.x, h.y));
+    vec2 q = abs(p) - h + vec2(r);
+    return length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+}
+float segmentSide(vec2 p, vec2 a, vec2 b) {
+    vec2 ab = b - a;
+    vec2 ap = p - a;
+    float t = clamp(dot(ap, ab) / dot(ab, ab), 0.0, 1.0);
+    float d = length(ap - ab * t);
+    float side = ab.x * ap.y - ab.y * ap.x;
+    return side < 0.0 ? -d : d;
+}
+float star(vec2 p, float outer, float inner) {
+    float sector = 6.2831853 / 5.0;
+    float a = atan(p.x, p.y);
+    a = mod(a + sector * 0.5, sector) - sector * 0.5;
+    a = abs(a);
+    vec2 q = length(p) * vec2(sin(a), cos(a));
+    vec2 tip = vec2(0.0, outer);
+    vec2 notch = inner * vec2(sin(sector * 0.5), cos(sector * 0.5));
+    return segmentSide(q, tip, notch);
+}
+float triangleUp(vec2 p, vec2 h) {
+    vec2 top = vec2(0.0, h.y);
+    vec2 n1 = normalize(vec2(2.0 * h.y, h.x));
+    vec2 n2 = normalize(vec2(-2.0 * h.y, h.x));
+    return max(-p.y - h.y, max(dot(p - top, n1), dot(p - top, n2)));
+}
+float heart(vec2 p, float s) {
+    float left = length(p - vec2(-0.45 * s, 0.3 * s)) - 0.52 * s;
+    float right = length(p - vec2(0.45 * s, 0.3 * s)) - 0.52 * s;
+    vec2 q = vec2(p.x, -(p.y - 0.05 * s));
+    float tip = triangleUp(q, vec2(0.93 * s, 0.9 * s));
+    return min(min(left, right), tip);
+}
+
+void main() {
+    int mode = int(vParams.w + 0.5);
+    int shape = mode - (mode / 8) * 8;
+    int fill = mode / 8;
+    vec2 p = vLocal;
+    vec2 h = vHalf;
+    float d = -1.0e6;
+    if (shape == 1) d = roundRect(p, h, vParams.x);
+    else if (shape == 2 || shape == 5) d = length(p) - min(h.x, h.y);
+    else if (shape == 3) d = star(p, min(h.x, h.y), 0.5 * min(h.x, h.y));
+    else if (shape == 4) d = triangleUp(p, h);
+    else if (shape == 6) d = heart(p, min(h.x, h.y));
+    float aa = max(fwidth(d), 1.0e-5);
+    float cover = shape == 0 ? 1.0 : clamp(0.5 - d / aa, 0.0, 1.0);
+    if (shape == 5) cover *= clamp(1.0 - length(p) / max(min(h.x, h.y), 1.0e-5), 0.0, 1.0) * 1.8;
+
+    vec4 c = texture(uTex, vUv) * vec4(vColor.rgb * vColor.a, vColor.a);
+    if (vParams.y > 0.0) {
+        float inner = clamp(0.5 - (d + vParams.y) / aa, 0.0, 1.0);
+        c = mix(vec4(vOutline.rgb * vOutline.a, vOutline.a), c, inner);
+    }
+    float amount = vParams.z;
+    if (fill == 1) {
+        float edge = -h.x + 2.0 * h.x * amount;
+        cover *= clamp(0.5 - (p.x - edge) / max(fwidth(p.x), 1.0e-5), 0.0, 1.0);
+    } else if (fill == 2) {
+        float edge = -h.y + 2.0 * h.y * amount;
+        cover *= clamp(0.5 - (p.y - edge) / max(fwidth(p.y), 1.0e-5), 0.0, 1.0);
+    } else if (fill == 3) {
+        // Clockwise from the bottom.
+        float a = atan(-p.x, -p.y);
+        if (a < 0.0) a += 6.2831853;
+        if (a / 6.2831853 > amount) cover = 0.0;
+    }
+    fragColor = c * min(cover, 1.0);
+}
+)";
+
+enum Shape { kShapeNone = 0, kShapeRect = 1, kShapeCircle = 2, kShapeStar = 3, kShapeTriangle = 4, kShapeSoft = 5, kShapeHeart = 6 };
+enum Fill { kFillNone = 0, kFillHorizontal = 1, kFillVertical = 2, kFillRadial = 3 };
+
+int shapeCode(SpriteShape s) {
+    switch (s) {
+        case SpriteShape::Square: return kShapeNone;
+        case SpriteShape::RoundedSquare: return kShapeRect;
+        case SpriteShape::Circle: return kShapeCircle;
+        case SpriteShape::Star: return kShapeStar;
+        case SpriteShape::Triangle: return kShapeTriangle;
+        case SpriteShape::Heart: return kShapeHeart;
+    }
+    return kShapeNone;
+}
+
+struct QuadVertex {
+    float pos[3];
+    float uv[2];
+    float local[2];
+    float half[2];
+    float color[4];
+    float outline[4];
+    float params[4];
+};
+constexpr int kMaxQuads = 16384;  // one flush; 16-bit indices
+
+struct InstanceData {
+    float model[16];
+    float normal[9];
+    float color[4];
+    float lit;
+};
+static_assert(sizeof(InstanceData) == 30 * sizeof(float));
+
+// A mesh on the GPU, kept in Mesh::gpu. GL names are freed by the renderer
+// (the mesh may go when no context is current), and only while the context
+// they belong to lives.
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    uint64_t context = 0;
+};
+struct Garbage {
+    std::vector<GLuint> buffers, arrays;
+};
+Garbage& garbage() {
+    static Garbage* g = new Garbage();  // may be used by meshes freed at exit
+    return *g;
+}
+uint64_t& contextGeneration() {
+    static uint64_t g = 0;
+    return g;
+}
+
+GLuint compile(GLenum kind, const std::string& source, std::string& error) {
+    GLuint s = glCreateShader(kind);
+    const char* src = source.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const std::string& header, const char* vs, const char* fs, std::string& error) {
+    GLuint v = compile(GL_VERTEX_SHADER, header + vs, error);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, header + fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void colorTo(float* out, Color c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// Planes of the view volume, for culling by bounding sphere.
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Matrix4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int s = 0; s < 2; ++s) {
+                float* plane = p[i * 2 + s];
+                float sign = s == 0 ? 1.0f : -1.0f;
+                for (int c = 0; c < 4; ++c) plane[c] = m.at(3, c) + sign * m.at(i, c);
+                float len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+                if (len > 0)
+                    for (int k = 0; k < 4; ++k) plane[k] /= len;
+            }
+    }
+    bool sees(Vector3 c, float radius) const {
+        for (const auto& plane : p)
+            if (plane[0] * c.x + plane[1] * c.y + plane[2] * c.z + plane[3] < -radius) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+// ---- the renderer -------------------------------------------------------------------
+
+struct Renderer::Impl {
+    bool gles = false;
+    int samples = 0;
+    GLuint meshProgram = 0, quadProgram = 0;
+    GLint uViewProj = -1, uLightDir = -1, uLightColor = -1, uAmbient = -1;
+    GLint uMatrix = -1, uTex = -1;
+    GLuint instanceVbo = 0;
+    GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+    // Every text image and a white block for plain shapes share one texture,
+    // so that a whole 2D list, or all the labels of a scene, is one draw.
+    GLuint atlas = 0;
+    int atlasSize = 2048;
+    int shelfX = 0, shelfY = 0, shelfH = 0;
+    Vector2 whiteUv;
+    // Render targets: msaaFbo (when sampling) resolves into frameFbo.
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+    int targetW = 0, targetH = 0;
+    bool haveFrame = false;
+
+    // Text images as textures, by what they show.
+    struct TextTexture {
+        bool empty = true;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        int width = 0, height = 0;  // the image, pixels
+        float pxScale = 1;          // shown pixels per image pixel (above 1 when it was shrunk to fit)
+        int64_t lastUsed = 0;
+    };
+    std::unordered_map<std::string, TextTexture> texts;
+    int64_t frame = 0;
+
+    std::vector<QuadVertex> quads;
+    GLuint boundTexture = 0;
+    FrameStats* stats = nullptr;
+    std::vector<InstanceData> instances;
+    std::unordered_map<std::string, bool> warnedSprites;
+
+    bool init(bool wantGles, int msaa, std::string& error);
+    void release();
+    void collectGarbage();
+    bool ensureTargets(int w, int h);
+    GpuMesh* upload(const Mesh& m);
+    const TextTexture* text(const std::string& s, const TextStyle& style);
+    void sweepTexts();
+    void resetAtlas();
+    bool place(int w, int h, int& x, int& y);
+
+    // Quad batches.
+    void beginQuads(const Matrix4& matrix);
+    void pushQuad(const Vector3 corner[4], const Vector2 uv[4], Vector2 half, const Color color[4], Color outline,
+                  float radius, float outlineWidth, float fillAmount, int mode);
+    void flushQuads();
+
+    bool worldTextStyle(const Camera& cam, const TextMesh& t, Matrix4& m, TextStyle& st) const;
+    bool uiTextStyle(const DrawCommand& cmd, TextStyle& st) const;
+    void prepareTexts(const std::vector<Camera*>& cams, const std::vector<DrawCommand>& list);
+    void drawCamera(Camera& cam);
+    void drawList(const std::vector<DrawCommand>& list, int w, int h);
+    void drawCommand(const DrawCommand& c);
+    void drawOverlay(const std::vector<std::string>& lines, float scale);
+};
+
+Renderer::Renderer() : impl_(new Impl()) {}
+Renderer::~Renderer() {
+    shutdown();
+    delete impl_;
+}
+
+bool Renderer::init(bool gles, int msaa, std::string& error) {
+    if (!impl_->init(gles, msaa, error)) return false;
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    name_ = std::string(r ? r : "?") + " (" + (v ? v : "?") + ")";
+    return true;
+}
+
+void Renderer::shutdown() {
+    if (impl_) impl_->release();
+}
+
+bool Renderer::Impl::init(bool wantGles, int msaa, std::string& error) {
+    gles = wantGles;
+    ++contextGeneration();
+    const std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    meshProgram = link(header, kMeshVertex, kMeshFragment, error);
+    if (!meshProgram) return false;
+    quadProgram = link(header, kQuadVertex, kQuadFragment, error);
+    if (!quadProgram) return false;
+    uViewProj = glGetUniformLocation(meshProgram, "uViewProj");
+    uLightDir = glGetUniformLocation(meshProgram, "uLightDir");
+    uLightColor = glGetUniformLocation(meshProgram, "uLightColor");
+    uAmbient = glGetUniformLocation(meshProgram, "uAmbient");
+    uMatrix = glGetUniformLocation(quadProgram, "uMatrix");
+    uTex = glGetUniformLocation(quadProgram, "uTex");
+
+    glGenBuffers(1, &instanceVbo);
+
+    // Quads: one vertex buffer refilled per batch, one fixed index buffer.
+    glGenVertexArrays(1, &quadVao);
+    glBindVertexArray(quadVao);
+    glGenBuffers(1, &quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    struct Attr {
+        GLint size;
+        size_t offset;
+    } attrs[] = {{3, offsetof(QuadVertex, pos)},     {2, offsetof(QuadVertex, uv)},      {2, offsetof(QuadVertex, local)},
+                 {2, offsetof(QuadVertex, half)},    {4, offsetof(QuadVertex, color)},   {4, offsetof(QuadVertex, outline)},
+                 {4, offsetof(QuadVertex, params)}};
+    for (GLuint i = 0; i < 7; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, attrs[i].size, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(attrs[i].offset));
+    }
+    std::vector<uint16_t> idx;
+    idx.reserve(kMaxQuads * 6);
+    for (int q = 0; q < kMaxQuads; ++q) {
+        auto b = static_cast<uint16_t>(q * 4);
+        idx.insert(idx.end(), {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b, static_cast<uint16_t>(b + 2),
+                               static_cast<uint16_t>(b + 3)});
+    }
+    glGenBuffers(1, &quadIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    atlasSize = std::min(2048, static_cast<int>(maxTexture));
+    glGenTextures(1, &atlas);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlasSize, atlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    std::vector<uint8_t> white(8 * 8 * 4, 255);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    whiteUv = {4.0f / static_cast<float>(atlasSize), 4.0f / static_cast<float>(atlasSize)};
+    resetAtlas();
+
+    // Anti-aliasing costs a software rasteriser four times the pixels.
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string rn = rendererName ? rendererName : "";
+    bool software = rn.find("llvmpipe") != std::string::npos || rn.find("softpipe") != std::string::npos ||
+                    rn.find("Software") != std::string::npos;
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples = msaa < 0 ? (software ? 0 : 4) : msaa;
+    samples = std::min(samples, static_cast<int>(maxSamples));
+    if (samples == 1) samples = 0;
+    return true;
+}
+
+void Renderer::Impl::release() {
+    if (!meshProgram && !quadProgram) return;
+    texts.clear();
+    collectGarbage();
+    GLuint fbos[] = {msaaFbo, frameFbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint rbs[] = {msaaColor, msaaDepth, frameColor, frameDepth};
+    glDeleteRenderbuffers(4, rbs);
+    msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
+    targetW = targetH = 0;
+    GLuint bufs[] = {instanceVbo, quadVbo, quadIbo};
+    glDeleteBuffers(3, bufs);
+    glDeleteVertexArrays(1, &quadVao);
+    glDeleteTextures(1, &atlas);
+    atlas = 0;
+    glDeleteProgram(meshProgram);
+    glDeleteProgram(quadProgram);
+    meshProgram = quadProgram = 0;
+    haveFrame = false;
+    ++contextGeneration();  // meshes uploaded so far belong to a context that is gone
+}
+
+void Renderer::Impl::collectGarbage() {
+    Garbage& g = garbage();
+    if (!g.buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(g.buffers.size()), g.buffers.data());
+    if (!g.arrays.empty()) glDeleteVertexArrays(static_cast<GLsizei>(g.arrays.size()), g.arrays.data());
+    g.buffers.clear();
+    g.arrays.clear();
+}
+
+bool Renderer::Impl::ensureTargets(int w, int h) {
+    if (w == targetW && h == targetH && frameFbo) return true;
+    GLuint fbos[] = {msaaFbo, frameFbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint rbs[] = {msaaColor, msaaDepth, frameColor, frameDepth};
+    glDeleteRenderbuffers(4, rbs);
+    msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
+    auto make = [&](GLuint& fbo, GLuint& color, GLuint& depth, int s) {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        if (s > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+        else glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        if (s > 0 || samples == 0) {
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            if (s > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
+            else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        }
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    bool ok = make(frameFbo, frameColor, frameDepth, 0);
+    if (ok && samples > 0 && !make(msaaFbo, msaaColor, msaaDepth, samples)) {
+        log::warning("render: no multisampled target; drawing without anti-aliasing");
+        samples = 0;
+        return ensureTargets(w, h);
+    }
+    if (!ok) {
+        log::error("render: the frame's render target cannot be made");
+        return false;
+    }
+    targetW = w;
+    targetH = h;
+    haveFrame = false;
+    return true;
+}
+
+GpuMesh* Renderer::Impl::upload(const Mesh& m) {
+    auto* g = static_cast<GpuMesh*>(m.gpu.get());
+    if (g && g->context == contextGeneration() && m.gpuVersion == m.version()) return g->indexCount > 0 ? g : nullptr;
+    if (!g || g->context != contextGeneration()) {
+        auto fresh = std::shared_ptr<GpuMesh>(new GpuMesh(), [](GpuMesh* p) {
+            if (p->context == contextGeneration()) {
+                garbage().buffers.push_back(p->vbo);
+                garbage().buffers.push_back(p->ibo);
+                garbage().arrays.push_back(p->vao);
+            }
+            delete p;
+        });
+        fresh->context = contextGeneration();
+        glGenVertexArrays(1, &fresh->vao);
+        glGenBuffers(1, &fresh->vbo);
+        glGenBuffers(1, &fresh->ibo);
+        glBindVertexArray(fresh->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, fresh->vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
+        for (GLuint loc = 3; loc <= 11; ++loc) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fresh->ibo);
+        glBindVertexArray(0);
+        m.gpu = fresh;
+        g = fresh.get();
+    }
+    m.gpuVersion = m.version();
+    const auto& v = m.vertices();
+    std::vector<Vector3> computed;
+    const std::vector<Vector3>* normals = &m.normals();
+    if (normals->size() != v.size()) {
+        Mesh tmp(m);
+        tmp.recalculateNormals();
+        computed = tmp.normals();
+        normals = &computed;
+    }
+    std::vector<float> data;
+    data.reserve(v.size() * 8);
+    for (size_t i = 0; i < v.size(); ++i) {
+        Vector3 n = (*normals)[i];
+        Vector2 uv = i < m.uv().size() ? m.uv()[i] : Vector2{};
+        data.insert(data.end(), {v[i].x, v[i].y, v[i].z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    std::vector<uint32_t> idx;
+    if (m.valid())
+        for (int i : m.triangles()) idx.push_back(static_cast<uint32_t>(i));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    g->indexCount = static_cast<GLsizei>(idx.size());
+    return g->indexCount > 0 ? g : nullptr;
+}
+
+void Renderer::Impl::resetAtlas() {
+    // Whatever waits to be drawn still points at the old images.
+    flushQuads();
+    texts.clear();
+    shelfX = 0;
+    shelfY = 10;  // below the white block
+    shelfH = 0;
+}
+
+bool Renderer::Impl::place(int w, int h, int& x, int& y) {
+    const int pad = 2;
+    if (w + pad > atlasSize || h + pad > atlasSize - 10) return false;
+    if (shelfX + w + pad > atlasSize) {
+        shelfY += shelfH;
+        shelfX = 0;
+        shelfH = 0;
+    }
+    if (shelfY + h + pad > atlasSize) return false;
+    x = shelfX;
+    y = shelfY;
+    shelfX += w + pad;
+    shelfH = std::max(shelfH, h + pad);
+    return true;
+}
+
+const Renderer::Impl::TextTexture* Renderer::Impl::text(const std::string& s, const TextStyle& style) {
+    std::string key;
+    key.reserve(s.size() + 48);
+    key += s;
+    key += '\x1f';
+    key += std::to_string(static_cast<int>(style.fontSize * 4)) + (style.bold ? "b" : "") + (style.richText ? "r" : "") +
+           std::to_string(static_cast<int>(style.align)) + "/" + std::to_string(static_cast<int>(style.maxWidth)) + "/" +
+           std::to_string(static_cast<int>(style.lineSpacing * 100)) + "/" + std::to_string(static_cast<int>(style.scale * 100));
+    if (style.baseColor != Color::white()) key += style.baseColor.toHex();
+    auto it = texts.find(key);
+    if (it != texts.end()) {
+        it->second.lastUsed = frame;
+        return it->second.empty ? nullptr : &it->second;
+    }
+    TextStyle st = style;
+    Image img = rasterizeText(s, st);
+    float pxScale = 1;
+    // Too large for the atlas: drawn smaller, shown at its size.
+    for (int tries = 0; tries < 4 && (img.width > atlasSize - 4 || img.height > atlasSize - 14); ++tries) {
+        float fit = 0.95f * std::min(static_cast<float>(atlasSize - 4) / static_cast<float>(img.width),
+                                     static_cast<float>(atlasSize - 14) / static_cast<float>(img.height));
+        st.scale *= fit;
+        st.maxWidth *= fit;
+        pxScale /= fit;
+        img = rasterizeText(s, st);
+    }
+    TextTexture t;
+    t.lastUsed = frame;
+    int x = 0, y = 0;
+    if (!img.empty()) {
+        if (!place(img.width, img.height, x, y)) {
+            resetAtlas();
+            if (!place(img.width, img.height, x, y)) img = Image{};
+        }
+    }
+    if (!img.empty()) {
+        // Premultiplied, as everything blends here.
+        for (size_t i = 0; i < img.rgba.size(); i += 4) {
+            unsigned a = img.rgba[i + 3];
+            for (int k = 0; k < 3; ++k) img.rgba[i + k] = static_cast<uint8_t>((img.rgba[i + k] * a + 127) / 255);
+        }
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+        boundTexture = atlas;
+        const float size = static_cast<float>(atlasSize);
+        t.empty = false;
+        t.width = img.width;
+        t.height = img.height;
+        t.pxScale = pxScale;
+        t.u0 = static_cast<float>(x) / size;
+        t.v0 = static_cast<float>(y) / size;
+        t.u1 = static_cast<float>(x + img.width) / size;
+        t.v1 = static_cast<float>(y + img.height) / size;
+    }
+    auto& slot = texts[key] = t;
+    return slot.empty ? nullptr : &slot;
+}
+
+void Renderer::Impl::sweepTexts() {
+    // Forget images not shown for a few seconds; their room comes back when
+    // the atlas fills and starts afresh.
+    if (frame % 60 != 0) return;
+    for (auto it = texts.begin(); it != texts.end();) {
+        if (frame - it->second.lastUsed > 300) it = texts.erase(it);
+        else ++it;
+    }
+}
+
+// ---- quads ---------------------------------------------------------------------------
+
+void Renderer::Impl::beginQuads(const Matrix4& matrix) {
+    flushQuads();
+    glUseProgram(quadProgram);
+    glUniformMatrix4fv(uMatrix, 1, GL_FALSE, matrix.m);
+    glUniform1i(uTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    boundTexture = atlas;
+}
+
+void Renderer::Impl::pushQuad(const Vector3 corner[4], const Vector2 uv[4], Vector2 half, const Color color[4], Color outline,
+                              float radius, float outlineWidth, float fillAmount, int mode) {
+    if (quads.size() >= static_cast<size_t>(kMaxQuads) * 4) flushQuads();
+    const Vector2 local[4] = {{-half.x, half.y}, {half.x, half.y}, {half.x, -half.y}, {-half.x, -half.y}};
+    for (int i = 0; i < 4; ++i) {
+        QuadVertex v;
+        v.pos[0] = corner[i].x;
+        v.pos[1] = corner[i].y;
+        v.pos[2] = corner[i].z;
+        v.uv[0] = uv[i].x;
+        v.uv[1] = uv[i].y;
+        v.local[0] = local[i].x;
+        v.local[1] = local[i].y;
+        v.half[0] = half.x;
+        v.half[1] = half.y;
+        colorTo(v.color, color[i]);
+        colorTo(v.outline, outline);
+        v.params[0] = radius;
+        v.params[1] = outlineWidth;
+        v.params[2] = fillAmount;
+        v.params[3] = static_cast<float>(mode);
+        quads.push_back(v);
+    }
+}
+
+void Renderer::Impl::flushQuads() {
+    if (quads.empty()) return;
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    // A fresh store of just the size needed each time: the driver need not
+    // wait for the draw that used the last one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(QuadVertex)), quads.data(), GL_STREAM_DRAW);
+    GLsizei n = static_cast<GLsizei>(quads.size() / 4 * 6);
+    glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_SHORT, nullptr);
+    if (stats) {
+        ++stats->drawCalls;
+        stats->triangles += n / 3;
+    }
+    quads.clear();
+}
+
+// ---- the scene through one camera -------------------------------------------------------
+
+namespace {
+
+struct MeshItem {
+    GpuMesh* gpu;
+    Matrix4 model;
+    Color color;
+    bool lit;
+    bool cullBack;
+    bool mirrored;
+    bool transparent;
+    int queue;
+    float distance;
+};
+
+enum class ItemKind { Mesh, Sprite, Text, Line, Particles };
+struct BlendItem {
+    ItemKind kind;
+    int queue;
+    float distance;
+    size_t index;       // into the meshes (Mesh)
+    Component* source;  // the others
+};
+
+void normalMatrix(const Matrix4& m, float* out) {
+    // The inverse transpose of the upper 3 x 3: its cofactors over the
+    // determinant, columns in GL order.
+    float a = m.at(0, 0), b = m.at(0, 1), c = m.at(0, 2);
+    float d = m.at(1, 0), e = m.at(1, 1), f = m.at(1, 2);
+    float g = m.at(2, 0), h = m.at(2, 1), i = m.at(2, 2);
+    float co[3][3] = {{e * i - f * h, -(d * i - f * g), d * h - e * g},
+                      {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
+                      {b * f - c * e, -(a * f - c * d), a * e - b * d}};
+    float det = a * co[0][0] + b * co[0][1] + c * co[0][2];
+    float inv = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
+    // (A^-1)^T = cofactor / det; element (row r, col k) goes to column k.
+    for (int k = 0; k < 3; ++k)
+        for (int r = 0; r < 3; ++r) out[k * 3 + r] = co[r][k] * inv;
+}
+
+float maxScale(const Matrix4& m) {
+    float s = 0;
+    for (int c = 0; c < 3; ++c) s = std::max(s, std::sqrt(m.at(0, c) * m.at(0, c) + m.at(1, c) * m.at(1, c) + m.at(2, c) * m.at(2, c)));
+    return s;
+}
+
+float determinant3(const Matrix4& m) {
+    return m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+           m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+           m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+}
+
+}  // namespace
+
+bool Renderer::Impl::worldTextStyle(const Camera& cam, const TextMesh& t, Matrix4& m, TextStyle& st) const {
+    m = worldMatrix(t.transform());
+    const float fontPx = static_cast<float>(std::max(4, t.fontSize));
+    // Drawn at about the size it shows on screen (in steps, so a moving
+    // camera seldom asks for a new image): sharp near, no shimmer far away.
+    Vector3 camPos = cam.transform().position();
+    Vector3 camForward = cam.transform().forward();
+    Vector3 pos = m.transformPoint(Vector3::zero());
+    float along = std::max(0.01f, dot(pos - camPos, camForward));
+    float halfHeight = cam.orthographic ? cam.orthographicSize : along * std::tan(cam.fieldOfView * mathf::kDeg2Rad * 0.5f);
+    float onScreen = t.lineHeight() * maxScale(m) * static_cast<float>(targetH) / (2 * halfHeight);
+    static const float steps[] = {12, 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256};
+    float px = 256;
+    for (float step : steps)
+        if (step >= onScreen * 1.1f) {
+            px = step;
+            break;
+        }
+    st = TextStyle{};
+    st.fontSize = fontPx;
+    st.scale = px / fontPx;
+    st.bold = t.bold;
+    st.richText = t.richText;
+    st.align = t.alignment;
+    st.lineSpacing = t.lineSpacing;
+    bool tagged = t.richText && hasColorTags(t.text);
+    if (tagged) st.baseColor = Color{t.color.r, t.color.g, t.color.b, 1};
+    return tagged;
+}
+
+bool Renderer::Impl::uiTextStyle(const DrawCommand& cmd, TextStyle& st) const {
+    st = TextStyle{};
+    st.fontSize = cmd.fontSize;
+    st.richText = cmd.richText;
+    st.align = cmd.align;
+    st.maxWidth = std::floor(cmd.rect.width);
+    bool tagged = cmd.richText && hasColorTags(cmd.text);
+    if (tagged) st.baseColor = Color{cmd.color.r, cmd.color.g, cmd.color.b, 1};
+    return tagged;
+}
+
+void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::vector<DrawCommand>& list) {
+    // New text goes into the atlas before the frame's first draw: changing a
+    // texture between draws makes a driver finish what it has queued.
+    TextStyle st;
+    Matrix4 m;
+    for (const Camera* cam : cams)
+        for (const TextMesh* t : TextMesh::live())
+            if (!t->text.empty()) {
+                worldTextStyle(*cam, *t, m, st);
+                text(t->text, st);
+            }
+    for (const DrawCommand& c : list)
+        if (c.kind == DrawCommand::Kind::Text && !c.text.empty()) {
+            uiTextStyle(c, st);
+            text(c.text, st);
+        }
+}
+
+void Renderer::Impl::drawCamera(Camera& cam) {
+    const Matrix4 vp = cam.viewProjection();
+    const Frustum frustum(vp);
+    const Vector3 camPos = cam.transform().position();
+    const Quaternion camRot = cam.transform().rotation();
+    const Vector3 camForward = camRot * Vector3::forward();
+    const Vector3 camRight = camRot * Vector3::right();
+    const Vector3 camUp = camRot * Vector3::up();
+    auto depthOf = [&](Vector3 p) { return cam.orthographic ? dot(p - camPos, camForward) : (p - camPos).magnitude(); };
+    const float viewHalfHeight = std::tan(cam.fieldOfView * mathf::kDeg2Rad * 0.5f);
+    auto pixelsAcross = [&](Vector3 centre, float radius) {
+        float along = std::max(0.01f, dot(centre - camPos, camForward));
+        float halfHeight = cam.orthographic ? cam.orthographicSize : along * viewHalfHeight;
+        return 2 * radius * static_cast<float>(targetH) / (2 * halfHeight);
+    };
+
+    // The light.
+    Vector3 lightDir = Vector3{0.35f, -0.85f, 0.4f}.normalized();
+    Color lightColor{0.55f, 0.55f, 0.55f, 1};
+    Color ambient{0.62f, 0.62f, 0.66f, 1};
+    for (Light* l : Light::live()) {
+        lightDir = l->transform().forward();
+        lightColor = l->color * l->intensity;
+        ambient = l->ambient;
+        break;
+    }
+
+    std::vector<MeshItem> meshes;
+    std::vector<size_t> opaque;
+    std::vector<BlendItem> blended;
+    meshes.reserve(MeshRenderer::live().size());
+    for (MeshRenderer* r : MeshRenderer::live()) {
+        const MeshFilter* f = r->filter();
+        const Mesh* mesh = f ? f->sharedMesh() : nullptr;
+        if (!mesh || mesh->vertices().empty()) continue;
+        Matrix4 model = worldMatrix(r->transform());
+        Vector3 centre = model.transformPoint(mesh->boundsCenter());
+        float radius = mesh->boundsExtents().magnitude() * maxScale(model);
+        if (!frustum.sees(centre, radius)) continue;
+        // A round primitive a few dozen pixels across needs no 700 faces.
+        if (!f->mesh && f->primitive != Primitive::None && pixelsAcross(centre, radius) < 48)
+            mesh = Mesh::sharedLight(f->primitive).get();
+        GpuMesh* gpu = upload(*mesh);
+        if (!gpu) continue;
+        const Material& mat = r->material;
+        bool mirrored = determinant3(model) < 0;
+        meshes.push_back({gpu, model, mat.color, mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(),
+                          depthOf(centre)});
+        if (mat.inTransparentPass())
+            blended.push_back({ItemKind::Mesh, mat.queue(), meshes.back().distance, meshes.size() - 1, nullptr});
+        else
+            opaque.push_back(meshes.size() - 1);
+    }
+    for (SpriteRenderer* s : SpriteRenderer::live())
+        blended.push_back({ItemKind::Sprite, 3000 + s->sortingOrder, depthOf(s->transform().position()), 0, s});
+    for (TextMesh* t : TextMesh::live())
+        if (!t->text.empty()) blended.push_back({ItemKind::Text, 3000 + t->sortingOrder, depthOf(t->transform().position()), 0, t});
+    for (LineRenderer* l : LineRenderer::live()) {
+        if (l->positions.size() < 2) continue;
+        Vector3 mid = Vector3::zero();
+        auto pts = l->worldPositions();
+        for (const Vector3& p : pts) mid += p;
+        blended.push_back({ItemKind::Line, l->material.queue() < 2500 ? 3000 : l->material.queue(), depthOf(mid / static_cast<float>(pts.size())), 0, l});
+    }
+    for (ParticleSystem* p : ParticleSystem::live())
+        if (p->particleCount() > 0) blended.push_back({ItemKind::Particles, 3000, depthOf(p->transform().position()), 0, p});
+
+    // Opaque: by queue, then by mesh (one instanced draw each), nearer first.
+    std::sort(opaque.begin(), opaque.end(), [&](size_t a, size_t b) {
+        const MeshItem& x = meshes[a];
+        const MeshItem& y = meshes[b];
+        if (x.queue != y.queue) return x.queue < y.queue;
+        if (x.gpu != y.gpu) return x.gpu < y.gpu;
+        if (x.cullBack != y.cullBack) return x.cullBack < y.cullBack;
+        if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
+        return x.distance < y.distance;
+    });
+    // Blended: by queue, then far to near.
+    std::stable_sort(blended.begin(), blended.end(), [](const BlendItem& a, const BlendItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        return a.distance > b.distance;
+    });
+
+    // One instance buffer for the frame's meshes, in drawing order.
+    instances.clear();
+    std::vector<size_t> slot(meshes.size());
+    auto addInstance = [&](size_t i) {
+        const MeshItem& it = meshes[i];
+        InstanceData d;
+        std::memcpy(d.model, it.model.m, sizeof d.model);
+        normalMatrix(it.model, d.normal);
+        colorTo(d.color, it.color);
+        d.lit = it.lit ? 1.0f : 0.0f;
+        slot[i] = instances.size();
+        instances.push_back(d);
+    };
+    for (size_t i : opaque) addInstance(i);
+    for (const BlendItem& b : blended)
+        if (b.kind == ItemKind::Mesh) addInstance(b.index);
+    if (!instances.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
+                     GL_STREAM_DRAW);
+    }
+
+    auto useMeshProgram = [&] {
+        glUseProgram(meshProgram);
+        glUniformMatrix4fv(uViewProj, 1, GL_FALSE, vp.m);
+        glUniform3f(uLightDir, lightDir.x, lightDir.y, lightDir.z);
+        glUniform3f(uLightColor, lightColor.r, lightColor.g, lightColor.b);
+        glUniform3f(uAmbient, ambient.r, ambient.g, ambient.b);
+    };
+    auto drawMeshes = [&](const MeshItem& first, size_t firstSlot, GLsizei count) {
+        glBindVertexArray(first.gpu->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const size_t stride = sizeof(InstanceData);
+        const size_t base = firstSlot * stride;
+        for (GLuint k = 0; k < 4; ++k)
+            glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + k * 4 * sizeof(float)));
+        for (GLuint k = 0; k < 3; ++k)
+            glVertexAttribPointer(7 + k, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + (16 + k * 3) * sizeof(float)));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 25 * sizeof(float)));
+        glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 29 * sizeof(float)));
+        if (first.cullBack) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        glFrontFace(first.mirrored ? GL_CCW : GL_CW);
+        glDrawElementsInstanced(GL_TRIANGLES, first.gpu->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++stats->drawCalls;
+        stats->triangles += first.gpu->indexCount / 3 * count;
+        stats->meshes += count;
+    };
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (!opaque.empty()) {
+        useMeshProgram();
+        for (size_t i = 0; i < opaque.size();) {
+            const MeshItem& first = meshes[opaque[i]];
+            size_t j = i + 1;
+            while (j < opaque.size()) {
+                const MeshItem& m = meshes[opaque[j]];
+                if (m.gpu != first.gpu || m.cullBack != first.cullBack || m.mirrored != first.mirrored || m.queue != first.queue) break;
+                ++j;
+            }
+            drawMeshes(first, slot[opaque[i]], static_cast<GLsizei>(j - i));
+            i = j;
+        }
+    }
+
+    // The blended pass.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    bool quadMode = false;
+    auto toQuads = [&] {
+        if (quadMode) return;
+        quadMode = true;
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        beginQuads(vp);
+    };
+    const Vector2 uvWhite[4] = {whiteUv, whiteUv, whiteUv, whiteUv};
+    for (const BlendItem& b : blended) {
+        if (b.kind == ItemKind::Mesh) {
+            if (quadMode) {
+                flushQuads();
+                quadMode = false;
+            }
+            const MeshItem& m = meshes[b.index];
+            useMeshProgram();
+            glDepthMask(m.transparent ? GL_FALSE : GL_TRUE);
+            drawMeshes(m, slot[b.index], 1);
+            continue;
+        }
+        toQuads();
+        switch (b.kind) {
+            case ItemKind::Sprite: {
+                auto* s = static_cast<SpriteRenderer*>(b.source);
+                Matrix4 m = worldMatrix(s->transform());
+                Vector2 h{s->size.x * 0.5f, s->size.y * 0.5f};
+                Vector3 c[4] = {m.transformPoint({-h.x, h.y, 0}), m.transformPoint({h.x, h.y, 0}), m.transformPoint({h.x, -h.y, 0}),
+                                m.transformPoint({-h.x, -h.y, 0})};
+                Color col[4] = {s->color, s->color, s->color, s->color};
+                int shape = shapeCode(s->sprite);
+                float radius = s->sprite == SpriteShape::RoundedSquare ? 0.25f * std::min(s->size.x, s->size.y) : 0;
+                pushQuad(c, uvWhite, h, col, Color::clear(), radius, 0, 1, shape);
+                break;
+            }
+            case ItemKind::Text: {
+                auto* t = static_cast<TextMesh*>(b.source);
+                Matrix4 m;
+                TextStyle st;
+                bool tagged = worldTextStyle(cam, *t, m, st);
+                const TextTexture* tex = text(t->text, st);
+                if (!tex) break;
+                // characterSize / 10 world units per pixel at fontSize.
+                float unit = t->characterSize / 10.0f / st.scale * tex->pxScale;
+                float w = static_cast<float>(tex->width) * unit, h = static_cast<float>(tex->height) * unit;
+                int a = static_cast<int>(t->anchor);
+                float left = (a % 3 == 0) ? 0 : (a % 3 == 1) ? -w / 2 : -w;
+                float top = (a / 3 == 0) ? 0 : (a / 3 == 1) ? h / 2 : h;
+                Vector3 c[4] = {m.transformPoint({left, top, 0}), m.transformPoint({left + w, top, 0}),
+                                m.transformPoint({left + w, top - h, 0}), m.transformPoint({left, top - h, 0})};
+                Color tint = tagged ? Color{1, 1, 1, t->color.a} : t->color;
+                Color col[4] = {tint, tint, tint, tint};
+                const Vector2 uv[4] = {{tex->u0, tex->v0}, {tex->u1, tex->v0}, {tex->u1, tex->v1}, {tex->u0, tex->v1}};
+                pushQuad(c, uv, {w / 2, h / 2}, col, Color::clear(), 0, 0, 1, kShapeNone);
+                break;
+            }
+            case ItemKind::Line: {
+                auto* l = static_cast<LineRenderer*>(b.source);
+                std::vector<Vector3> pts = l->worldPositions();
+                size_t n = pts.size();
+                if (l->loop && n > 2) pts.push_back(pts.front());
+                size_t count = pts.size();
+                std::vector<float> along(count, 0);
+                for (size_t i = 1; i < count; ++i) along[i] = along[i - 1] + (pts[i] - pts[i - 1]).magnitude();
+                float total = along.back() > 0 ? along.back() : 1;
+                std::vector<Vector3> side(count);
+                for (size_t i = 0; i < count; ++i) {
+                    Vector3 prev = i > 0 ? pts[i - 1] : (l->loop && n > 2 ? pts[count - 2] : pts[i]);
+                    Vector3 next = i + 1 < count ? pts[i + 1] : (l->loop && n > 2 ? pts[1] : pts[i]);
+                    Vector3 tangent = (next - prev).normalized();
+                    Vector3 toCam = cam.orthographic ? -camForward : (camPos - pts[i]).normalized();
+                    Vector3 s = cross(tangent, toCam).normalized();
+                    if (s.isZero()) s = camUp;
+                    float t = along[i] / total;
+                    side[i] = s * (mathf::lerp(l->startWidth, l->endWidth, t) * 0.5f);
+                }
+                for (size_t i = 0; i + 1 < count; ++i) {
+                    Color c0 = mul(lerp(l->startColor, l->endColor, along[i] / total), l->material.color);
+                    Color c1 = mul(lerp(l->startColor, l->endColor, along[i + 1] / total), l->material.color);
+                    Vector3 c[4] = {pts[i] + side[i], pts[i + 1] + side[i + 1], pts[i + 1] - side[i + 1], pts[i] - side[i]};
+                    Color col[4] = {c0, c1, c1, c0};
+                    pushQuad(c, uvWhite, {1, 1}, col, Color::clear(), 0, 0, 1, kShapeNone);
+                }
+                break;
+            }
+            case ItemKind::Particles: {
+                auto* ps = static_cast<ParticleSystem*>(b.source);
+                bool local = ps->simulationSpace == SimulationSpace::Local;
+                Matrix4 m = local ? worldMatrix(ps->transform()) : Matrix4::identity();
+                int shape = ps->sprite == SpriteShape::Circle ? kShapeSoft : shapeCode(ps->sprite);
+                for (const Particle& p : ps->particles()) {
+                    float t = p.lifetime > 0 ? std::min(1.0f, p.age / p.lifetime) : 1;
+                    float size = p.size * mathf::lerp(1, ps->endSize, t) * 0.5f;
+                    Color c = mul(p.color, lerp(Color::white(), ps->endColor, t));
+                    Vector3 pos = local ? m.transformPoint(p.position) : p.position;
+                    Vector3 r = camRight * size, u = camUp * size;
+                    Vector3 corner[4] = {pos - r + u, pos + r + u, pos + r - u, pos - r - u};
+                    Color col[4] = {c, c, c, c};
+                    pushQuad(corner, uvWhite, {size, size}, col, Color::clear(), 0, 0, 1, shape);
+                }
+                break;
+            }
+            case ItemKind::Mesh: break;
+        }
+    }
+    flushQuads();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+}
+
+// ---- the 2D list ---------------------------------------------------------------------------
+
+void Renderer::Impl::drawCommand(const DrawCommand& cmd) {
+    const Rect& r = cmd.rect;
+    if (r.width <= 0 || r.height <= 0) return;
+    if (cmd.kind == DrawCommand::Kind::Text) {
+        if (cmd.text.empty() || cmd.color.a <= 0) return;
+        TextStyle st;
+        bool tagged = uiTextStyle(cmd, st);
+        const TextTexture* tex = text(cmd.text, st);
+        if (!tex) return;
+        float w = static_cast<float>(tex->width) * tex->pxScale, h = static_cast<float>(tex->height) * tex->pxScale;
+        float x = cmd.align == TextAlign::Left ? r.x : cmd.align == TextAlign::Center ? r.x + (r.width - w) * 0.5f : r.x + r.width - w;
+        float y = r.y + (r.height - h) * 0.5f;
+        x = std::round(x);
+        y = std::round(y);
+        Vector3 c[4] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + h, 0}, {x, y + h, 0}};
+        Color tint = tagged ? Color{1, 1, 1, cmd.color.a} : cmd.color;
+        Color col[4] = {tint, tint, tint, tint};
+        const Vector2 uv[4] = {{tex->u0, tex->v0}, {tex->u1, tex->v0}, {tex->u1, tex->v1}, {tex->u0, tex->v1}};
+        pushQuad(c, uv, {w / 2, h / 2}, col, Color::clear(), 0, 0, 1, kShapeNone);
+        return;
+    }
+    int shape = kShapeRect;
+    float radius = cmd.cornerRadius;
+    if (cmd.kind == DrawCommand::Kind::Image && !cmd.sprite.empty()) {
+        SpriteShape s;
+        if (!spriteShapeByName(cmd.sprite, s)) {
+            if (!warnedSprites[cmd.sprite]) {
+                warnedSprites[cmd.sprite] = true;
+                log::warning("render: no sprite '" + cmd.sprite + "'; drawing a plain rectangle");
+            }
+            s = SpriteShape::Square;
+        }
+        shape = shapeCode(s);
+        if (s == SpriteShape::RoundedSquare) radius = std::max(radius, 0.25f * std::min(r.width, r.height));
+        if (shape == kShapeNone) shape = kShapeRect;
+    }
+    int fill = kFillNone;
+    float amount = std::clamp(cmd.fillAmount, 0.0f, 1.0f);
+    if (cmd.kind == DrawCommand::Kind::Image && amount < 1) {
+        fill = cmd.fillMethod == FillMethod::Horizontal ? kFillHorizontal
+               : cmd.fillMethod == FillMethod::Vertical ? kFillVertical
+                                                        : kFillRadial;
+        if (amount <= 0) return;
+    }
+    Vector3 c[4] = {{r.x, r.y, 0}, {r.x + r.width, r.y, 0}, {r.x + r.width, r.y + r.height, 0}, {r.x, r.y + r.height, 0}};
+    Color col[4] = {cmd.color, cmd.color, cmd.color, cmd.color};
+    const Vector2 uvWhite[4] = {whiteUv, whiteUv, whiteUv, whiteUv};
+    pushQuad(c, uvWhite, {r.width / 2, r.height / 2}, col, cmd.outline, radius, cmd.outline.a > 0 ? cmd.outlineWidth : 0, amount,
+             shape + 8 * fill);
+}
+
+void Renderer::Impl::drawList(const std::vector<DrawCommand>& list, int w, int h) {
+    if (list.empty()) return;
+    Matrix4 ortho;
+    ortho.at(0, 0) = 2.0f / static_cast<float>(w);
+    ortho.at(1, 1) = -2.0f / static_cast<float>(h);
+    ortho.at(0, 3) = -1;
+    ortho.at(1, 3) = 1;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    beginQuads(ortho);
+    for (const DrawCommand& c : list) drawCommand(c);
+    flushQuads();
+}
+
+void Renderer::Impl::drawOverlay(const std::vector<std::string>& lines, float scale) {
+    if (lines.empty()) return;
+    std::vector<DrawCommand> list;
+    float size = std::round(18 * scale), pad = std::round(10 * scale), lineH = std::round(24 * scale);
+    DrawCommand panel;
+    panel.kind = DrawCommand::Kind::Rect;
+    panel.rect = {pad, pad, 470 * scale, pad * 2 + lineH * static_cast<float>(lines.size())};
+    panel.color = {0, 0, 0, 0.6f};
+    panel.cornerRadius = 8 * scale;
+    list.push_back(panel);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        DrawCommand t;
+        t.kind = DrawCommand::Kind::Text;
+        t.text = lines[i];
+        t.fontSize = size;
+        t.align = TextAlign::Left;
+        t.color = {1, 1, 0.85f, 1};
+        t.rect = {pad * 2, pad * 1.5f + lineH * static_cast<float>(i), 450 * scale, lineH};
+        list.push_back(t);
+    }
+    drawList(list, targetW, targetH);
+}
+
+// ---- a frame ----------------------------------------------------------------------------------
+
+void Renderer::drawFrame(int width, int height, const std::vector<DrawCommand>& list, const std::vector<std::string>& overlay,
+                         float uiScale, FrameStats& stats) {
+    Impl& d = *impl_;
+    if (!d.meshProgram || width <= 0 || height <= 0) return;
+    ++d.frame;
+    d.stats = &stats;
+    stats.drawCalls = stats.triangles = stats.meshes = 0;
+    d.collectGarbage();
+    if (!d.ensureTargets(width, height)) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, d.samples > 0 ? d.msaaFbo : d.frameFbo);
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+
+    std::vector<Camera*> cams = world().findObjectsOfType<Camera>();
+    std::erase_if(cams, [](Camera* c) { return !c->isActiveAndEnabled(); });
+    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    d.prepareTexts(cams, list);
+    if (cams.empty()) {
+        glClearColor(0.53f, 0.81f, 0.98f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    // The first camera clears to its background; the ones after it draw over
+    // it and clear only depth.
+    for (size_t i = 0; i < cams.size(); ++i) {
+        if (i == 0) {
+            Color bg = cams[i]->backgroundColor;
+            glClearColor(bg.r, bg.g, bg.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        d.drawCamera(*cams[i]);
+    }
+    d.drawList(list, width, height);
+    d.drawOverlay(overlay, uiScale);
+    d.stats = nullptr;
+
+    if (d.samples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.msaaFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.frameFbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    d.haveFrame = true;
+    d.sweepTexts();
+    stats.textTextures = static_cast<int>(d.texts.size());
+}
+
+void Renderer::present(int width, int height) {
+    Impl& d = *impl_;
+    if (!d.haveFrame) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frameFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, d.targetW, d.targetH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool Renderer::readFrame(Image& out) {
+    Impl& d = *impl_;
+    if (!d.haveFrame) return false;
+    out.width = d.targetW;
+    out.height = d.targetH;
+    std::vector<uint8_t> rows(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frameFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL counts rows from the bottom.
+    out.rgba.resize(rows.size());
+    const size_t stride = static_cast<size_t>(out.width) * 4;
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.rgba[static_cast<size_t>(y) * stride], &rows[static_cast<size_t>(out.height - 1 - y) * stride], stride);
+    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+    return true;
+}
+
+void Renderer::finish() { glFinish(); }
+
+}  // namespace ty::render::detail

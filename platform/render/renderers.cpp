@@ -1,0 +1,75 @@
+#include "platform/render/renderers.h"
+
+#include "platform/core/log.h"
+#include "platform/render/mesh.h"
+
+namespace ty {
+
+namespace {
+template <class T>
+std::vector<T*>& liveOf() {
+    static std::vector<T*> list;
+    return list;
+}
+}  // namespace
+
+// ---- lines --------------------------------------------------------------------
+
+void LineRenderer::setPositionCount(int n) { positions.resize(static_cast<size_t>(std::max(0, n)), Vector3::zero()); }
+
+void LineRenderer::setPosition(int index, Vector3 p) {
+    if (index < 0 || index >= positionCount()) {
+        log::error("LineRenderer on '" + entity().path() + "': no point " + std::to_string(index) + " (it has " +
+                   std::to_string(positionCount()) + ")");
+        return;
+    }
+    positions[static_cast<size_t>(index)] = p;
+}
+
+Vector3 LineRenderer::getPosition(int index) const {
+    if (index < 0 || index >= positionCount()) return Vector3::zero();
+    return positions[static_cast<size_t>(index)];
+}
+
+std::vector<Vector3> LineRenderer::worldPositions() const {
+    if (useWorldSpace) return positions;
+    Matrix4 m = worldMatrix(transform());
+    std::vector<Vector3> out;
+    out.reserve(positions.size());
+    for (const Vector3& p : positions) out.push_back(m.transformPoint(p));
+    return out;
+}
+
+void LineRenderer::onEnable() { LiveAccess::join(liveOf<LineRenderer>(), this); }
+void LineRenderer::onDisable() { LiveAccess::leave(liveOf<LineRenderer>(), this); }
+const std::vector<LineRenderer*>& LineRenderer::live() { return liveOf<LineRenderer>(); }
+
+// ---- sprites, text, light -----------------------------------------------------------
+
+bool render::spriteShapeByName(const std::string& name, SpriteShape& out) {
+    static const std::pair<const char*, SpriteShape> names[] = {
+        {"", SpriteShape::Square},           {"square", SpriteShape::Square},   {"circle", SpriteShape::Circle},
+        {"roundedSquare", SpriteShape::RoundedSquare}, {"star", SpriteShape::Star}, {"triangle", SpriteShape::Triangle},
+        {"heart", SpriteShape::Heart},
+    };
+    for (const auto& [n, s] : names)
+        if (name == n) {
+            out = s;
+            return true;
+        }
+    return false;
+}
+
+void SpriteRenderer::onEnable() { LiveAccess::join(liveOf<SpriteRenderer>(), this); }
+void SpriteRenderer::onDisable() { LiveAccess::leave(liveOf<SpriteRenderer>(), this); }
+const std::vector<SpriteRenderer*>& SpriteRenderer::live() { return liveOf<SpriteRenderer>(); }
+
+void TextMesh::onEnable() { LiveAccess::join(liveOf<TextMesh>(), this); }
+void TextMesh::onDisable() { LiveAccess::leave(liveOf<TextMesh>(), this); }
+const std::vector<TextMesh*>& TextMesh::live() { return liveOf<TextMesh>(); }
+
+void Light::onEnable() { LiveAccess::join(liveOf<Light>(), this); }
+void Light::onDisable() { LiveAccess::leave(liveOf<Light>(), this); }
+const std::vector<Light*>& Light::live() { return liveOf<Light>(); }
+
+}  // namespace ty

@@ -1,0 +1,201 @@
+#include "platform/render/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace ty::render {
+
+Color Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Color::clear();
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+std::string fontDirectory() {
+    const char* env = std::getenv("TRUCKYARD_FONT_DIR");
+    return env && *env ? env : TRUCKYARD_FONT_DIR;
+}
+
+namespace {
+
+struct Fonts {
+    bool tried = false;
+    bool ok = false;
+    std::string why;
+    std::map<std::pair<int, bool>, TTF_Font*> open;
+
+    bool init() {
+        if (tried) return ok;
+        tried = true;
+        if (!TTF_WasInit() && TTF_Init() != 0) {
+            why = std::string("SDL_ttf cannot start: ") + TTF_GetError();
+            return false;
+        }
+        if (!get(32, false) || !get(32, true)) {
+            why = "the font Andika (Andika-Regular.ttf, Andika-Bold.ttf) is not in " + fontDirectory() +
+                  " (Debian: fonts-sil-andika; or set TRUCKYARD_FONT_DIR)";
+            return false;
+        }
+        ok = true;
+        return true;
+    }
+    TTF_Font* get(float size, bool bold) {
+        int px = std::clamp(static_cast<int>(std::lround(size)), 1, 1000);
+        auto key = std::make_pair(px, bold);
+        if (auto it = open.find(key); it != open.end()) return it->second;
+        std::string path = fontDirectory() + (bold ? "/Andika-Bold.ttf" : "/Andika-Regular.ttf");
+        TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+        if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        open[key] = f;
+        return f;
+    }
+};
+Fonts& fonts() {
+    static Fonts* f = new Fonts();  // kept to the process's end: fonts outlive every label
+    return *f;
+}
+
+TextMeasurer ttfMeasurer() {
+    TextMeasurer m;
+    m.width = [](const std::string& text, float size, bool bold) {
+        TTF_Font* f = fonts().get(size, bold);
+        int w = 0, h = 0;
+        if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return 0.0f;
+        return static_cast<float>(w);
+    };
+    m.metrics = [](float size, bool bold) {
+        TTF_Font* f = fonts().get(size, bold);
+        FontMetrics fm;
+        if (!f) return fm;
+        fm.ascent = static_cast<float>(TTF_FontAscent(f));
+        fm.descent = static_cast<float>(-TTF_FontDescent(f));
+        fm.lineSkip = static_cast<float>(TTF_FontLineSkip(f));
+        return fm;
+    };
+    return m;
+}
+
+// Straight-alpha "over": letters of neighbouring parts may overlap a little.
+void blendOver(Image& dst, const SDL_Surface* src, int ox, int oy, Color tint) {
+    for (int y = 0; y < src->h; ++y) {
+        int dy = oy + y;
+        if (dy < 0 || dy >= dst.height) continue;
+        const auto* row = static_cast<const uint8_t*>(src->pixels) + static_cast<size_t>(y) * static_cast<size_t>(src->pitch);
+        for (int x = 0; x < src->w; ++x) {
+            int dx = ox + x;
+            if (dx < 0 || dx >= dst.width) continue;
+            const uint8_t* s = row + x * 4;  // R, G, B, A in memory (ABGR8888)
+            float sa = s[3] / 255.0f * tint.a;
+            if (sa <= 0) continue;
+            uint8_t* d = &dst.rgba[(static_cast<size_t>(dy) * static_cast<size_t>(dst.width) + static_cast<size_t>(dx)) * 4];
+            float da = d[3] / 255.0f;
+            float a = sa + da * (1 - sa);
+            float sc[3] = {s[0] / 255.0f * tint.r, s[1] / 255.0f * tint.g, s[2] / 255.0f * tint.b};
+            for (int k = 0; k < 3; ++k) {
+                float v = (sc[k] * sa + d[k] / 255.0f * da * (1 - sa)) / a;
+                d[k] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            }
+            d[3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+        }
+    }
+}
+
+std::vector<TextRun> styledRuns(const std::string& text, const TextStyle& style) {
+    auto runs = parseRichText(text, style.fontSize, style.bold, style.richText);
+    if (style.scale != 1)
+        for (TextRun& r : runs) r.size *= style.scale;
+    return runs;
+}
+
+}  // namespace
+
+bool fontsAvailable(std::string* why) {
+    bool ok = fonts().init();
+    if (!ok && why) *why = fonts().why;
+    return ok;
+}
+
+bool hasColorTags(const std::string& text) {
+    for (const auto& r : parseRichText(text, 10, false, true))
+        if (r.colored) return true;
+    return false;
+}
+
+Vector2 measureText(const std::string& text, const TextStyle& style) {
+    if (!fonts().init()) return {};
+    auto runs = styledRuns(text, style);
+    TextLayout l = layoutText(runs, ttfMeasurer(), style.maxWidth, style.align, style.lineSpacing);
+    return {l.width, l.height};
+}
+
+Image rasterizeText(const std::string& text, const TextStyle& style) {
+    Image img;
+    if (text.empty() || !fonts().init()) return img;
+    auto runs = styledRuns(text, style);
+    TextLayout l = layoutText(runs, ttfMeasurer(), style.maxWidth, style.align, style.lineSpacing);
+    img.width = static_cast<int>(std::ceil(l.width));
+    img.height = static_cast<int>(std::ceil(l.height));
+    if (img.width <= 0 || img.height <= 0) return Image{};
+    img.rgba.assign(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4, 0);
+    for (const PlacedPiece& p : l.pieces) {
+        const TextRun& r = runs[p.run];
+        TTF_Font* f = fonts().get(r.size, r.bold);
+        if (!f) continue;
+        SDL_Surface* s = TTF_RenderUTF8_Blended(f, p.text.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!s) continue;
+        SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+        SDL_FreeSurface(s);
+        if (!conv) continue;
+        SDL_LockSurface(conv);
+        Color c = r.colored ? r.color : style.baseColor;
+        blendOver(img, conv, static_cast<int>(std::lround(p.x)),
+                  static_cast<int>(std::lround(p.baseline)) - TTF_FontAscent(f), c);
+        SDL_UnlockSurface(conv);
+        SDL_FreeSurface(conv);
+    }
+    return img;
+}
+
+bool writePng(const std::string& path, const Image& image, std::string& error) {
+    if (image.empty()) {
+        error = "there is no image to write";
+        return false;
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) {
+        error = "cannot write " + path + ": " + png.message;
+        return false;
+    }
+    return true;
+}
+
+bool readPng(const std::string& path, Image& image, std::string& error) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        error = "cannot read " + path + ": " + png.message;
+        return false;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rgba.assign(PNG_IMAGE_SIZE(png), 0);
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+        error = "cannot read " + path + ": " + png.message;
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ty::render

@@ -1,0 +1,55 @@
+#pragma once
+// Text in the game's font, Andika (SDL2_ttf): drawn into RGBA images that the
+// renderer turns into textures. Works without a window, so tests and the UI
+// layer can measure and draw text headless.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/draw2d.h"
+#include "platform/render/rich_text.h"
+
+namespace ty::render {
+
+// An RGBA image, 8 bits a channel, rows from the top.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    Color pixel(int x, int y) const;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+struct TextStyle {
+    float fontSize = 32;      // pixels
+    bool bold = false;
+    bool richText = false;
+    float maxWidth = 0;       // wrap at spaces beyond this width; 0: never
+    TextAlign align = TextAlign::Center;
+    float lineSpacing = 1;
+    // Multiplies every size (the base and <size> tags), to draw the same text
+    // at another resolution.
+    float scale = 1;
+    // The colour of text that no <color> tag colours. White lets the renderer
+    // tint the letters afterwards.
+    Color baseColor = Color::white();
+};
+
+// True once the font files are open (opened on first use). Why not, otherwise.
+bool fontsAvailable(std::string* why = nullptr);
+// The folder the fonts come from: $TRUCKYARD_FONT_DIR, else the build's.
+std::string fontDirectory();
+
+// The size of the text's block in pixels.
+Vector2 measureText(const std::string& text, const TextStyle& style);
+// The text drawn in an image just large enough for it (empty text or no font:
+// an empty image).
+Image rasterizeText(const std::string& text, const TextStyle& style);
+// True when the text carries <color> tags that rich text would apply.
+bool hasColorTags(const std::string& text);
+
+// PNG files (screenshots; tests read them back).
+bool writePng(const std::string& path, const Image& image, std::string& error);
+bool readPng(const std::string& path, Image& image, std::string& error);
+
+}  // namespace ty::render

@@ -1,0 +1,338 @@
+#include "platform/render/window.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/camera.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/render/draw2d.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/sdl_input.h"
+
+namespace ty::render {
+
+namespace {
+
+double nowMs() {
+    static const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 / freq;
+}
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    detail::Renderer renderer;
+    WindowOptions options;
+    bool pacing = true;
+    bool overlay = false;
+    bool closeRequested = false;
+    bool fullscreen = false;
+    detail::PixelSpace space;
+    detail::FingerIds fingers;
+    FrameStats stats;
+    double frameStart = 0, updateStart = 0, lastPresent = 0, lastDelta = 0;
+    std::vector<std::string> overlayLines;
+
+    void updateSize() {
+        if (!window) return;
+        int w = 0, h = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        space.window = {static_cast<float>(w), static_cast<float>(h)};
+        space.drawable = {static_cast<float>(dw), static_cast<float>(dh)};
+        if (dw > 0 && dh > 0) screen::setSize(space.drawable);
+    }
+};
+WindowState& st() {
+    static WindowState* s = new WindowState();  // lives to the process's end, as SDL does
+    return *s;
+}
+
+class RenderSubsystem : public Subsystem {
+public:
+    void pollInput() override {
+        WindowState& s = st();
+        if (!s.window) return;
+        double now = nowMs();
+        if (s.frameStart > 0) s.stats.frameMs = now - s.frameStart;
+        s.frameStart = now;
+    }
+    void pointerEvents() override {
+        WindowState& s = st();
+        if (!s.window) return;
+        // Starts and physics steps ran since the frame's input.
+        s.updateStart = nowMs();
+        s.stats.physicsMs = s.updateStart - s.frameStart;
+    }
+    void endOfFrame() override {
+        WindowState& s = st();
+        if (s.window) s.stats.updateMs = nowMs() - s.updateStart;
+    }
+    void render() override {
+        WindowState& s = st();
+        if (!s.window) return;
+        double start = nowMs();
+        int w = static_cast<int>(s.space.drawable.x), h = static_cast<int>(s.space.drawable.y);
+        if (w > 0 && h > 0 && !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) {
+            s.overlayLines.clear();
+            if (s.overlay) {
+                char line[160];
+                const FrameStats& f = s.stats;
+                std::snprintf(line, sizeof line, "%.0f fps   frame %.1f ms", f.frameMs > 0 ? 1000.0 / f.frameMs : 0.0, f.frameMs);
+                s.overlayLines.emplace_back(line);
+                std::snprintf(line, sizeof line, "physics %.2f   update %.2f   render %.2f ms", f.physicsMs, f.updateMs, f.renderMs);
+                s.overlayLines.emplace_back(line);
+                std::snprintf(line, sizeof line, "entities %zu   meshes %d   draws %d", world().entityCount(), f.meshes, f.drawCalls);
+                s.overlayLines.emplace_back(line);
+                std::snprintf(line, sizeof line, "triangles %d   text images %d", f.triangles, f.textTextures);
+                s.overlayLines.emplace_back(line);
+                std::snprintf(line, sizeof line, "%d x %d   %s", w, h, world().sceneName().c_str());
+                s.overlayLines.emplace_back(line);
+            }
+            s.renderer.drawFrame(w, h, draw2d::commands(), s.overlayLines, s.space.scale(), s.stats);
+            s.renderer.present(w, h);
+            SDL_GL_SwapWindow(s.window);
+        }
+        draw2d::clear();
+        s.stats.renderMs = nowMs() - start;
+        // Sleep out the rest of the frame: an idle menu needs no more.
+        double now = nowMs();
+        if (s.pacing && s.options.maxFps > 0) {
+            double target = s.lastPresent + 1000.0 / s.options.maxFps;
+            if (target > now + 1) SDL_Delay(static_cast<Uint32>(target - now));
+            now = nowMs();
+            s.lastPresent = now - target > 1000.0 / s.options.maxFps ? now : std::max(target, s.lastPresent);
+            if (s.lastPresent < now - 1000.0 / s.options.maxFps) s.lastPresent = now;
+        } else {
+            s.lastPresent = now;
+        }
+    }
+};
+
+}  // namespace
+
+bool displayAvailable(std::string* why) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    bool noDesktop = (!display || !*display) && (!wayland || !*wayland);
+    // Without a desktop SDL would fall back to drawing on the console or into
+    // nothing; the game wants a window, unless a driver is asked for by name.
+    if (noDesktop && !(driver && *driver)) {
+        if (why) *why = "no display: DISPLAY is not set (nor WAYLAND_DISPLAY)";
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    if (why) {
+        *why = std::string("the display cannot be opened: ") + SDL_GetError();
+    }
+    return false;
+}
+
+bool openWindow(const WindowOptions& options, std::string& error) {
+    WindowState& s = st();
+    if (s.window) return true;
+    if (!displayAvailable(&error)) return false;
+    // A finger also moves the pointer and holds its primary button, as the
+    // game expects on a phone.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    s.options = options;
+    struct Attempt {
+        int profile, major, minor;
+        bool gles;
+    } attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
+    // TRUCKYARD_GL=es asks for OpenGL ES 3.0 first, as a phone has it.
+    const char* want = std::getenv("TRUCKYARD_GL");
+    if (want && std::string(want) == "es") std::swap(attempts[0], attempts[1]);
+    std::string why;
+    bool gles = false;
+    for (const Attempt& a : attempts) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the frame draws into its own target
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                    options.height, flags);
+        if (!s.window) {
+            why += std::string(why.empty() ? "" : "; ") + SDL_GetError();
+            continue;
+        }
+        s.gl = SDL_GL_CreateContext(s.window);
+        if (s.gl) {
+            gles = a.gles;
+            break;
+        }
+        why += std::string(why.empty() ? "" : "; ") + (a.gles ? "OpenGL ES 3.0: " : "OpenGL 3.3 core: ") + SDL_GetError();
+        SDL_DestroyWindow(s.window);
+        s.window = nullptr;
+    }
+    if (!s.gl) {
+        error = "no OpenGL 3.3 or OpenGL ES 3.0 context: " + why;
+        return false;
+    }
+    SDL_GL_MakeCurrent(s.window, s.gl);
+    SDL_GL_SetSwapInterval(options.vsync && s.pacing ? 1 : 0);
+    if (!s.renderer.init(gles, options.msaa, error)) {
+        error = "the renderer cannot start: " + error;
+        closeWindow();
+        return false;
+    }
+    s.fullscreen = options.fullscreen;
+    s.closeRequested = false;
+    s.fingers.clear();
+    s.updateSize();
+    s.lastPresent = nowMs();
+    log::info("render: " + s.renderer.name());
+    return true;
+}
+
+void closeWindow() {
+    WindowState& s = st();
+    if (!s.window) return;
+    if (s.gl) {
+        SDL_GL_MakeCurrent(s.window, s.gl);
+        s.renderer.shutdown();
+        SDL_GL_DeleteContext(s.gl);
+        s.gl = nullptr;
+    }
+    SDL_DestroyWindow(s.window);
+    s.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool windowOpen() { return st().window != nullptr; }
+
+bool pumpEvents() {
+    WindowState& s = st();
+    if (!s.window) return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: s.closeRequested = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) s.updateSize();
+                else if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.closeRequested = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int b = detail::gameMouseButton(e.button.button);
+                if (b < 0) break;
+                Vector2 p = s.space.fromPoints(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (e.type == SDL_MOUSEBUTTONDOWN) input::queuePointerDown(b, p);
+                else input::queuePointerUp(b, p);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                input::queuePointerMove(s.space.fromPoints(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                break;
+            case SDL_MOUSEWHEEL: {
+                float y = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+                input::queueScroll(y);
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                Vector2 p = s.space.fromNormalized(e.tfinger.x, e.tfinger.y);
+                int64_t f = static_cast<int64_t>(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERDOWN) {
+                    input::queueFinger(s.fingers.down(f), TouchPhase::Began, p);
+                } else if (e.type == SDL_FINGERMOTION) {
+                    int id = s.fingers.find(f);
+                    if (id >= 0) input::queueFinger(id, TouchPhase::Moved, p);
+                } else {
+                    int id = s.fingers.up(f);
+                    if (id >= 0) input::queueFinger(id, TouchPhase::Ended, p);
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                bool down = e.type == SDL_KEYDOWN;
+                SDL_Keycode k = e.key.keysym.sym;
+                if (down && e.key.repeat) break;
+                if (k == SDLK_F3) {
+                    if (down) s.overlay = !s.overlay;
+                    break;
+                }
+                if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+                    if (down) setFullscreen(!s.fullscreen);
+                    break;
+                }
+                int code = detail::gameKeyCode(k);
+                if (code >= 0) input::queueKey(code, down);
+                break;
+            }
+            default: break;
+        }
+    }
+    return !s.closeRequested;
+}
+
+void setPacing(bool on) {
+    WindowState& s = st();
+    s.pacing = on;
+    if (s.window) SDL_GL_SetSwapInterval(on && s.options.vsync ? 1 : 0);
+}
+
+void setFullscreen(bool on) {
+    WindowState& s = st();
+    if (!s.window) return;
+    if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) s.fullscreen = on;
+    s.updateSize();
+}
+
+void setOverlay(bool on) { st().overlay = on; }
+bool overlayVisible() { return st().overlay; }
+
+bool screenshot(const std::string& path, std::string& error) {
+    WindowState& s = st();
+    if (!s.window) {
+        error = "screenshot needs an open window";
+        return false;
+    }
+    Image img;
+    if (!s.renderer.readFrame(img)) {
+        error = "no frame has been drawn yet";
+        return false;
+    }
+    return writePng(path, img, error);
+}
+
+float frameDelta() {
+    WindowState& s = st();
+    double now = nowMs();
+    double d = s.lastDelta > 0 ? (now - s.lastDelta) / 1000.0 : 1.0 / 60;
+    s.lastDelta = now;
+    return static_cast<float>(std::clamp(d, 0.0, 0.1));
+}
+
+void waitIdle() {
+    if (st().window) st().renderer.finish();
+}
+
+std::string rendererName() { return st().window ? st().renderer.name() : std::string(); }
+
+const FrameStats& lastFrameStats() { return st().stats; }
+
+Subsystem& subsystem() {
+    static RenderSubsystem sub;
+    return sub;
+}
+
+}  // namespace ty::render
