@@ -67,8 +67,10 @@ struct Service {
         std::erase_if(interstitials, [](const std::shared_ptr<InterstitialAd>& a) {
             return a.use_count() == 1 && !a->loading_ && !a->showing_;
         });
-        // Only the newest banner is on screen.
-        if (banners.size() > 1) banners.erase(banners.begin(), banners.end() - 1);
+        // Only the newest banner is on screen; the UI keeps clear of it.
+        // An older banner stays up until the newer one has loaded.
+        if (banners.size() > 1 && banners.back()->loaded_) banners.erase(banners.begin(), banners.end() - 1);
+        screen::setBottomInset(bannerHeight());
         tickCard(t);
     }
 
@@ -107,6 +109,7 @@ struct Service {
         for (auto& b : banners) {
             if (!b->loaded_) continue;
             float h = bannerHeight();
+            if (&b != &banners.back() && banners.back()->loaded_) continue;
             DrawCommand strip;
             strip.rect = {0, s.y - h, s.x, h};
             strip.color = {0.16f, 0.5f, 0.9f, 1};
@@ -270,6 +273,7 @@ void reset() {
     Mode m = s.mode;
     float d = s.loadDelay;
     s = Service{};
+    screen::setBottomInset(0);
     s.mode = m;
     s.loadDelay = d;
 }

@@ -1,5 +1,6 @@
 #include "platform/core/camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/world.h"
@@ -17,6 +18,14 @@ Vector2 size() { return current(); }
 void setSize(Vector2 pixels) {
     if (pixels.x > 0 && pixels.y > 0) current() = pixels;
 }
+namespace {
+float& inset() {
+    static float i = 0;
+    return i;
+}
+}  // namespace
+float bottomInset() { return std::min(inset(), current().y * 0.5f); }
+void setBottomInset(float pixels) { inset() = pixels > 0 ? pixels : 0; }
 }  // namespace screen
 
 Matrix4 Matrix4::trs(Vector3 t, Quaternion r, Vector3 s) {

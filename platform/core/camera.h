@@ -12,6 +12,10 @@ namespace ty {
 namespace screen {
 Vector2 size();
 void setSize(Vector2 pixels);
+// Pixels at the bottom of the screen taken by something of the platform's
+// own (the advertising banner): screen UI is laid out above them.
+float bottomInset();
+void setBottomInset(float pixels);
 }  // namespace screen
 
 struct Ray {

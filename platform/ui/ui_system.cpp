@@ -204,7 +204,10 @@ std::vector<Node> layOut(bool visual) {
     for (const Canvas* c : service().rootCanvases()) {
         b.canvas = c;
         b.k = c->scaleFactor();
-        Box full{{0, 0}, screenSize / b.k};
+        // Everything sits above the advertising banner, so it never covers a
+        // game's buttons.
+        float inset = screen::bottomInset() / b.k;
+        Box full{{0, inset}, {screenSize.x / b.k, screenSize.y / b.k - inset}};
         Affine identity;
         size_t root = b.push(c->entity(), identity, full, Node::kNone);
         b.children(c->entity(), full, identity, root);
