@@ -60,6 +60,12 @@ void registerSampleTypes(ty::Registry& r) {
     r.add<EventListener>("EventListener").field("heard", &EventListener::heard);
     r.add<SelfDestroyer>("SelfDestroyer").field("delay", &SelfDestroyer::delay);
     r.add<ReloadProbe>("ReloadProbe").field("loadNumber", &ReloadProbe::loadNumber).method("Reload", &ReloadProbe::Reload);
+    r.add<PointerProbe>("PointerProbe")
+        .field("downs", &PointerProbe::downs)
+        .field("drags", &PointerProbe::drags)
+        .field("ups", &PointerProbe::ups)
+        .field("clicks", &PointerProbe::clicks)
+        .field("triggers", &PointerProbe::triggers);
     r.add<Spawner>("Spawner").field("item", &Spawner::item).field("spawned", &Spawner::spawned).method("Spawn", &Spawner::Spawn);
 }
 

@@ -104,4 +104,15 @@ public:
     void Spawn();
 };
 
+// Counts the pointer events its collider gets, and trigger contacts.
+class PointerProbe : public ty::Behaviour {
+public:
+    int downs = 0, drags = 0, ups = 0, clicks = 0, triggers = 0;
+    void onPointerDown() override { ++downs; }
+    void onPointerDrag() override { ++drags; }
+    void onPointerUp() override { ++ups; }
+    void onPointerClick() override { ++clicks; }
+    void onTriggerEnter(ty::Collider&) override { ++triggers; }
+};
+
 }  // namespace sample
