@@ -1,5 +1,8 @@
 #include "shell/level_advance.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "platform/core/world.h"
 #include "platform/prefs/prefs.h"
 #include "shell/catalogue.h"
@@ -9,11 +12,18 @@ namespace truckyard {
 
 void advanceLevel(const std::string& key, int limit) {
     ty::PreferenceStore& prefs = ty::preferences();
-    prefs.setInt(key, prefs.getInt(key) + 1);
+    const int32_t level = prefs.getInt(key);
+    // The largest value a key can hold is above every limit: start again at
+    // 1 rather than overflow into the most negative value.
+    if (level == std::numeric_limits<int32_t>::max()) {
+        prefs.setInt(key, 1);
+        return;
+    }
+    prefs.setInt(key, level + 1);
     if (prefs.getInt(key) > limit) prefs.setInt(key, 1);
 }
 
-void NextLevelBase::onCreate() { gameOverAD = ty::ads::unitSetting(unitKey()); }
+NextLevelBase::NextLevelBase(const char* unitSettingKey) : gameOverAD(ty::ads::unitSetting(unitSettingKey)) {}
 
 void NextLevelBase::onStart() { SoundManager::play(FxTypes::GAMEWIN); }
 

@@ -24,36 +24,57 @@ public:
     // so it outlives this scene).
     std::shared_ptr<ty::ads::InterstitialAd> ad;
 
-    void onCreate() override;
     // The panel has just been shown: the level is won.
     void onStart() override;
     void NextLevel();
 
 protected:
+    // The unit is fixed when the button is made, from the settings key given:
+    // it holds whether or not the panel was ever shown before a press.
+    explicit NextLevelBase(const char* unitSettingKey);
     // The game's own step: advance its counter.
     virtual void advance() = 0;
-    // The settings key of the unit identifier.
-    virtual const char* unitKey() const { return "ads.interstitial_unit"; }
 };
 
+// The settings keys of the two interstitial units.
+inline constexpr const char* kSharedInterstitialUnit = "ads.interstitial_unit";
+inline constexpr const char* kGame11InterstitialUnit = "ads.interstitial_unit_game11";
+
 class NextLevelGame1 : public NextLevelBase {
+public:
+    NextLevelGame1() : NextLevelBase(kSharedInterstitialUnit) {}
+private:
     void advance() override;
 };
 class NextLevelGame3 : public NextLevelBase {
+public:
+    NextLevelGame3() : NextLevelBase(kSharedInterstitialUnit) {}
+private:
     void advance() override;
 };
 class NextLevelGame7 : public NextLevelBase {
+public:
+    NextLevelGame7() : NextLevelBase(kSharedInterstitialUnit) {}
+private:
     void advance() override;
 };
 class NextLevelMTGame4 : public NextLevelBase {
+public:
+    NextLevelMTGame4() : NextLevelBase(kSharedInterstitialUnit) {}
+private:
     void advance() override;
 };
 class NextLevelQTGame5 : public NextLevelBase {
+public:
+    NextLevelQTGame5() : NextLevelBase(kSharedInterstitialUnit) {}
+private:
     void advance() override;
 };
 class NextLevelGame11Routelay : public NextLevelBase {
+public:
+    NextLevelGame11Routelay() : NextLevelBase(kGame11InterstitialUnit) {}
+private:
     void advance() override;
-    const char* unitKey() const override { return "ads.interstitial_unit_game11"; }
 };
 
 // Initialises the advertising service on its first frame.

@@ -186,8 +186,12 @@ void InterstitialAd::loadAd(const AdRequest&) {
 }
 
 void InterstitialAd::show() {
+    if (!loaded_ || shownOnce_) {
+        journal::record("ads", std::string("interstitial show refused (") + (loaded_ ? "shown already" : "not loaded") +
+                                   ") " + unitId_);
+        return;
+    }
     journal::record("ads", "interstitial show " + unitId_);
-    if (!loaded_ || shownOnce_) return;
     Service& s = svc();
     if (auto current = s.showing.lock(); current && current.get() != this) s.finishCard("replaced");
     shownOnce_ = true;
