@@ -329,7 +329,10 @@ int runApp(int argc, char** argv, const AppConfig& config) {
         // script does the same thing with or without one.
         HeadlessHost headlessHost(dt);
         WindowedHost windowedHost(dt);
-        if (!opt.headless) render::setPacing(false);
+        if (!opt.headless) {
+            render::setPacing(false);
+            render::setDeviceInput(false);
+        }
         DriverHost& host = opt.headless ? static_cast<DriverHost&>(headlessHost) : windowedHost;
         Driver driver(host, stdout);
         if (opt.script == "-") {

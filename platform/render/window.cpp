@@ -216,11 +216,35 @@ void closeWindow() {
 
 bool windowOpen() { return st().window != nullptr; }
 
+namespace {
+bool& deviceInput() {
+    static bool on = true;
+    return on;
+}
+bool isDeviceInput(Uint32 type) {
+    switch (type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+void setDeviceInput(bool on) { deviceInput() = on; }
+
 bool pumpEvents() {
     WindowState& s = st();
     if (!s.window) return false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (!deviceInput() && isDeviceInput(e.type)) continue;
         switch (e.type) {
             case SDL_QUIT: s.closeRequested = true; break;
             case SDL_WINDOWEVENT:

@@ -44,6 +44,10 @@ bool pumpEvents();
 // Whether render() waits for the frame cap (off for scripted runs and
 // benchmarks, which also turns vsync off).
 void setPacing(bool on);
+// Whether pumpEvents() passes the mouse, fingers and keys on to the input
+// layer. Scripted runs turn it off: the script is their only input, and a
+// real pointer resting on the window must not move the script's pointer.
+void setDeviceInput(bool on);
 void setFullscreen(bool on);
 void setOverlay(bool on);
 bool overlayVisible();
