@@ -1,0 +1,127 @@
+// The number runner's level: how long its scene takes to load, and how long
+// a headless minute of driving through it takes to simulate.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/bench_support.h"
+#include "games/runner/runner.h"
+#include "platform/ads/ads.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine_types.h"
+#include "platform/core/log.h"
+#include "platform/core/reflect.h"
+#include "platform/core/time.h"
+#include "platform/core/world.h"
+#include "platform/data/loader.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui.h"
+#include "shell/shell.h"
+
+namespace {
+
+const char* kLevel = "Game1_Level_NumberZnak";
+
+// The game's own set-up, headless, once for the program.
+ty::data::SceneCatalogue& game() {
+    static ty::data::SceneCatalogue* catalogue = [] {
+        ty::log::setEcho(false);
+        ty::Registry& r = ty::Registry::instance();
+        ty::registerEngineTypes(r);
+        ty::input::registerTypes(r);
+        ty::ui::registerTypes(r);
+        ty::audio::registerTypes(r);
+        ty::render::registerTypes(r);
+        ty::physics::registerTypes(r);
+        truckyard::registerShellTypes(r);
+        truckyard::registerRunnerTypes(r);
+        ty::ads::declareSettings();
+        ty::setPreferences(ty::makeMemoryPreferences());
+        auto* c = new ty::data::SceneCatalogue(TRUCKYARD_ASSET_DIR);
+        std::string error;
+        if (!c->open(error)) return c;
+        std::string physicsError;
+        ty::physics::loadProjectSettings(std::string(TRUCKYARD_ASSET_DIR) + "/physics.txt", physicsError);
+        ty::render::loadAssetLibrary(TRUCKYARD_ASSET_DIR, error);
+        ty::data::useTemplateLibrary(&c->templates());
+        ty::World& w = ty::world();
+        w.setSceneSource(c);
+        w.addSubsystem(&ty::input::subsystem());
+        w.addSubsystem(&ty::ui::subsystem());
+        w.addSubsystem(&ty::physics::subsystem());
+        w.addSubsystem(&ty::ads::subsystem());
+        ty::audio::start(ty::audio::AudioMode::Headless, error);
+        // Addition, level 3.
+        ty::preferences().setInt("Game1NumberZnak", 0);
+        ty::preferences().setInt("Game1NumberPlus", 3);
+        return c;
+    }();
+    return *catalogue;
+}
+
+bool loadLevel(benchmark::State& state) {
+    game();
+    std::string error;
+    if (!ty::world().loadSceneNow(kLevel, &error)) {
+        state.SkipWithError(("the level did not load: " + error).c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_RunnerLevelLoad(benchmark::State& state) {
+    for (auto _ : state)
+        if (!loadLevel(state)) return;
+}
+BENCHMARK(BM_RunnerLevelLoad)->Unit(benchmark::kMillisecond);
+
+// A minute at 60 frames a second with the screen held: the truck drives down
+// the road through boards, physics steps and all.
+void BM_RunnerMinuteOfDriving(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!loadLevel(state)) return;
+        ty::world().frame(1.0f / 60);
+        ty::Entity* manager = nullptr;
+        ty::world().visit([&](ty::Entity& e) {
+            if (!e.findComponentByClass("GameManagerGame7")) return true;
+            manager = &e;
+            return false;
+        });
+        std::string error;
+        if (!manager || !ty::invokeMethod(*manager->findComponentByClass("GameManagerGame7"), "StartTruckMove", error)) {
+            state.SkipWithError("the level has no GameManagerGame7 to start the truck");
+            return;
+        }
+        ty::Entity* truck = ty::world().findWithTag("Player");
+        if (!truck) {
+            state.SkipWithError("the level has no truck tagged Player");
+            return;
+        }
+        float startZ = truck->transform().position().z;
+        ty::input::queuePointerDown(0, {640, 360});
+        state.ResumeTiming();
+        for (int i = 0; i < 3600; ++i) ty::world().frame(1.0f / 60);
+        state.PauseTiming();
+        truck = ty::world().findWithTag("Player");
+        if (!truck || truck->transform().position().z < startZ + 10) {
+            state.SkipWithError("the truck did not drive down the road");
+            return;
+        }
+        ty::input::queuePointerUp(0, {640, 360});
+        ty::world().frame(1.0f / 60);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RunnerMinuteOfDriving)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::runWithBudgets(argc, argv,
+                                 {{"BM_RunnerLevelLoad", "load the runner's level scene", 10.0},
+                                  {"BM_RunnerMinuteOfDriving/iterations:3", "a headless minute of driving through it", 100.0}});
+}
