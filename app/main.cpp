@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "games/parking/parking.h"
 #include "games/runner/runner.h"
 #include "shell/shell.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     config.registerTypes = [](ty::Registry& r) {
         truckyard::registerShellTypes(r);
         truckyard::registerRunnerTypes(r);
+        truckyard::registerParkingTypes(r);
     };
     return ty::runApp(argc, argv, config);
 }

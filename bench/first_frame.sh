@@ -50,7 +50,14 @@ run() {
 for _ in 1 2; do run "$work/warmup.txt"; done  # file cache, preference file, shader cache
 for ((i = 0; i < runs; ++i)); do sleep "${FIRST_FRAME_GAP:-0.5}"; run "$out"; done
 
-echo "first frame of $bin, $runs runs after 2 warm-up runs${FIRST_FRAME_CPUS:+, game pinned to CPUs $FIRST_FRAME_CPUS}${FIRST_FRAME_COLD:+, shader cache emptied each run}"
+got=$(wc -l < "$out" 2> /dev/null || echo 0)
+if ((got != runs)); then
+    echo "first_frame.sh: $got of $runs runs showed a frame; see: $bin --prefs /tmp/p.db" >&2
+    exit 1
+fi
+cold=""
+[[ "${FIRST_FRAME_COLD:-}" == 1 ]] && cold=", shader cache emptied each run"
+echo "first frame of $bin, $runs runs after 2 warm-up runs${FIRST_FRAME_CPUS:+, game pinned to CPUs $FIRST_FRAME_CPUS}$cold"
 echo "(ms from exec; a mark a..b is the first call's entry and return)"
 cat "$out"
 # The median of every mark over the runs.

@@ -15,6 +15,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/entity.h"
 #include "platform/core/math.h"
+#include "platform/physics/rigidbody.h"
 
 namespace ty {
 

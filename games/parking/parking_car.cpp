@@ -1,0 +1,415 @@
+#include "games/parking/parking_car.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "games/parking/parking_ground.h"
+#include "platform/core/camera.h"
+#include "platform/core/layers.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/render/mesh.h"
+#include "shell/catalogue.h"
+
+namespace truckyard {
+
+ty::StaticEvent CarObject::OnTruckFinish;
+ty::StaticEvent CarObject::OnGameRestart;
+ty::StaticEvent CarObject::OnCoin;
+
+// ---- path nodes and poses -------------------------------------------------------
+
+ty::Vector3 PathNode::getPoint() const {
+    ty::Entity* m = marker.get();
+    return m ? m->transform().position() : ty::Vector3::zero();
+}
+
+void PathNode::destroy() {
+    if (ty::Entity* m = marker.get()) ty::destroy(m);
+    marker = {};
+}
+
+CarObjectSituation::CarObjectSituation(const ty::Transform* t) {
+    if (!t) return;
+    position = t->position();
+    rotation = t->rotation();
+}
+
+void CarObjectSituation::setValueFor(ty::Transform* t) const {
+    if (!t) return;
+    t->setPosition(position);
+    t->setRotation(rotation);
+}
+
+// ---- state ----------------------------------------------------------------------
+
+void CarObject::setPlayerState(State s) {
+    switch (s) {
+        case State::Start:
+        case State::Finished:
+            if (_playerState != s) runIdleEvent();
+            break;
+        case State::Movement:
+            if (_playerState != s) runMoveEvent();
+            break;
+        default:
+            onIdleModeEnter.clear();
+            onMovingModeEnter.clear();
+            break;
+    }
+    _playerState = s;
+}
+
+void CarObject::runIdleEvent() {
+    onIdleModeEnter.invoke();
+    onMovingModeEnter.clear();
+}
+
+void CarObject::runMoveEvent() {
+    onIdleModeEnter.clear();
+    onMovingModeEnter.invoke();
+}
+
+void CarObject::setCanvas(Ground* g) { canvas = g; }
+
+int CarObject::groundLayer() const { return ty::layers::index(canvasLayerMask); }
+
+// ---- lifecycle ------------------------------------------------------------------
+
+void CarObject::onEnable() { _collider = entity().getComponent<ty::Collider>(); }
+
+void CarObject::onStart() {
+    speed = 15;
+    Init();
+}
+
+void CarObject::Init() {
+    FixeCurrentPosition();
+    ty::World& w = ty::world();
+    ty::Entity* paths = w.createEntity("paths");
+    garbage = paths;
+    if (!brush) brushEntity = w.createEntity("brush", paths);
+    ty::Entity* line = w.createEntity("Line", paths);
+    auto* lr = line->addComponent<ty::LineRenderer>();
+    lr->setEnabled(false);
+    helperLine = lr;
+}
+
+void CarObject::FixeCurrentPosition() {
+    ty::log::info("Current position is fixed");
+    startSituatuin = CarObjectSituation(&transform());
+}
+
+void CarObject::onUpdate() {
+    bool held = ty::input::getMouseButton(0) || ty::input::touchCount() > 0;
+    if (!held) {
+        Ground* g = canvas.get();
+        if (lockCanvas && g && g->isLock) {
+            g->isLock = false;
+            lockCanvas = false;
+            if (ty::LineRenderer* lr = helperLine.get()) lr->setEnabled(false);
+        }
+        if (_playerState == State::Draw && !nodes.empty()) setPlayerState(State::Ready);
+    } else {
+        if (_playerState == State::Start) {
+            ty::Camera* cam = ty::Camera::main();
+            ty::Collider* own = _collider.get();
+            ty::RaycastHit hit;
+            if (cam && own && own->raycast(cam->screenPointToRay(ty::input::pointerPosition()), hit, 2147483648.0f))
+                setPlayerState(State::Draw);
+        }
+        if (_playerState == State::Draw) draw();
+    }
+    if (_playerState == State::Finished) {
+        if (ty::input::getKeyDown(fixPositionKey)) {
+            FixeCurrentPosition();
+            Clear();
+            setPlayerState(State::Start);
+        } else if (ty::input::getMouseButton(1)) {
+            Clear();
+            setPlayerState(State::Start);
+        }
+    }
+}
+
+// ---- drawing --------------------------------------------------------------------
+
+void CarObject::draw() {
+    ty::Camera* cam = ty::Camera::main();
+    Ground* g = canvas.get();
+    if (!cam || !g) return;
+    ty::Ray ray = cam->screenPointToRay(ty::input::pointerPosition());
+    if (nodes.empty()) {
+        ty::Collider* own = _collider.get();
+        ty::RaycastHit onTruck;
+        if (!own || !own->raycast(ray, onTruck)) return;
+        if (!lockCanvas) {
+            if (g->isLock) return;  // another truck is drawing
+            g->isLock = true;
+            lockCanvas = true;
+        }
+    }
+    updateHelperLine();
+
+    const int layer = groundLayer();
+    const int groundMask = layer >= 0 ? (1 << layer) : 0;
+    ty::RaycastHit hit;
+    ty::Vector3 point;
+    auto groundRay = [&]() {
+        if (!groundMask || !ty::physics::raycast(ray, hit, ty::kInfinity, groundMask)) return false;
+        point = hit.point;
+        return true;
+    };
+    if (!obstacleSupport) {
+        if (!groundRay()) return;
+    } else {
+        bool any = ty::physics::raycast(ray, hit, ty::kInfinity, ty::physics::kDefaultRaycastLayers);
+        ty::Entity* e = any ? hit.entity() : nullptr;
+        if (e && e->layer() == layer) {
+            point = hit.point;
+        } else if (!e || e == &entity()) {
+            if (!groundRay()) return;
+        } else {
+            return;  // the pointer is over an obstacle
+        }
+    }
+    if (!hitPointIsValid(point)) return;
+
+    ty::World& w = ty::world();
+    ty::Entity* paths = garbage.get();
+    ty::Entity* marker = nullptr;
+    if (brush) marker = ty::instantiate(brush, point, transform().rotation(), paths);
+    else {
+        marker = w.createEntity("brush", paths);
+        marker->transform().setPosition(point);
+        marker->transform().setRotation(transform().rotation());
+    }
+    if (!marker) return;
+    marker->setActive(showBrush);
+    marker->setName(std::to_string(nodes.size()));
+    if (marker->parent() != paths) marker->setParent(paths);
+    marker->transform().setLocalScale({brushSize, brushSize, brushSize});
+    PathNode node(marker);
+    if (!nodes.empty()) {
+        const PathNode& last = nodes.back();
+        ty::Vector3 along = marker->transform().position() - last.getPoint();
+        if (!along.isZero()) marker->transform().setRotation(ty::Quaternion::lookRotation(along, ty::Vector3::up()));
+        drawSkid(last, node);
+    }
+    nodes.push_back(node);
+}
+
+bool CarObject::hitPointIsValid(ty::Vector3 point) {
+    if (nodes.empty()) return true;
+    ty::Vector3 last = nodes.back().getPoint();
+    float dist = ty::distance(point, last);
+    if (dist < brushExplanationDistance) return false;
+    ty::Vector3 dir = (point - last).normalized();
+    ty::Vector3 q = last;
+    bool result = true;
+    if (brushExplanationDistance <= 0 || dir.isZero()) return result;
+    for (;;) {
+        q = q + dir * brushExplanationDistance;
+        if (ty::distance(q, last) > dist) break;
+        // every sample is tested, even after one failed
+        bool ok = candidatePointIsValid(q);
+        result = result && ok;
+    }
+    return result;
+}
+
+bool CarObject::candidatePointIsValid(ty::Vector3 c) {
+    ty::Camera* cam = ty::Camera::main();
+    float d = cam ? ty::distance(cam->transform().position(), c) : 100.0f;
+    ty::Vector3 up = transform().up();
+    ty::RaycastHit hit;
+    bool any = ty::physics::raycast(c + up * d, -up, hit, ty::kInfinity, ty::physics::kDefaultRaycastLayers);
+    if (!obstacleSupport) return any;
+    if (!any) return false;
+    ty::Entity* e = hit.entity();
+    return e && (e->layer() == groundLayer() || e == &entity());
+}
+
+void CarObject::updateHelperLine() {
+    ty::LineRenderer* lr = helperLine.get();
+    if (!lr) return;
+    Ground* g = canvas.get();
+    ty::Vector3 gizmo = g ? g->getGizmoPosition() : ty::Vector3::zero();
+    if (!gizmo.isZero() && !nodes.empty()) {
+        lr->setEnabled(true);
+        lr->setColor({0, 0, 0, 1});
+        lr->setWidth(lineWidth);
+        lr->setPositionCount(2);
+        lr->useWorldSpace = true;
+        lr->material = material;
+        lr->setPosition(0, nodes.back().getPoint());
+        lr->setPosition(1, gizmo);
+    } else {
+        lr->setEnabled(false);
+    }
+}
+
+ty::Entity* CarObject::makeStripEntity(const char* name, const std::vector<ty::Vector3>& vertices,
+                                       std::vector<int> triangles) {
+    ty::Entity* e = ty::world().createEntity(name, garbage.get());
+    auto* filter = e->addComponent<ty::MeshFilter>();
+    auto mesh = std::make_shared<ty::Mesh>();
+    mesh->setVertices(vertices);
+    std::vector<ty::Vector2> uv;
+    for (const ty::Vector3& v : vertices) uv.push_back({v.x, v.z});
+    mesh->setUv(std::move(uv));
+    mesh->setTriangles(std::move(triangles));
+    mesh->recalculateNormals();
+    filter->mesh = mesh;
+    auto* renderer = e->addComponent<ty::MeshRenderer>();
+    renderer->material = material;
+    lines.push_back(e);
+    return e;
+}
+
+void CarObject::drawSkid(ty::Vector3 start, ty::Vector3 end) {
+    if (!showLine) return;
+    start.y += lineHeight;
+    end.y += lineHeight;
+    ty::Vector3 side = ty::cross(end - start, ty::Vector3::up()).normalized() * (lineWidth * 0.5f);
+    // The joint goes in before the strip so that the strip is the last entry.
+    if (!lastSkidPoint[0].isZero())
+        drawSoftenSkid((end - start).normalized(), {lastSkidPoint[0], lastSkidPoint[1], start + side, start - side});
+    lastSkidPoint = {end + side, end - side};
+    makeStripEntity("Line", {start + side, start - side, end + side, end - side}, {0, 2, 1, 2, 3, 1});
+}
+
+void CarObject::drawSoftenSkid(ty::Vector3 direction, const std::array<ty::Vector3, 4>& v) {
+    std::vector<int> triangles;
+    // Only the outer side of a bend gets a patch; a straight run needs none.
+    if (ty::dot(direction, (v[2] - v[0]).normalized()) > 0) triangles.insert(triangles.end(), {0, 2, 1});
+    if (ty::dot(direction, (v[3] - v[1]).normalized()) > 0) triangles.insert(triangles.end(), {3, 1, 2});
+    makeStripEntity("SoftenLine", {v[0], v[1], v[2], v[3]}, std::move(triangles));
+}
+
+// ---- driving --------------------------------------------------------------------
+
+void CarObject::onPhysicsStep() {
+    if (_playerState != State::Movement) return;
+    Moving();
+    move(targetPosition);
+}
+
+void CarObject::Moving() {
+    if (isMoving || nodes.empty()) return;
+    if (currentIndex == 0) setPosition(nodes[0].getPoint() + ty::Vector3{0, height, 0});
+    if (currentIndex < static_cast<int>(nodes.size())) {
+        if (targetPosition.isZero()) {
+            targetPosition = nodes[static_cast<size_t>(currentIndex)].getPoint();
+            currentIndex += 1;
+        }
+    } else {
+        currentIndex = 0;
+        setPlayerState(State::Finished);
+        OnTruckFinish.raise();
+    }
+}
+
+void CarObject::move(ty::Vector3 target) {
+    if (target.isZero()) return;
+    isMoving = true;
+    ty::Vector3 goal = target + ty::Vector3{0, height, 0};
+    ty::Transform& t = transform();
+    ty::Vector3 here = t.position();
+    ty::Vector3 d = goal - here;
+    ty::Vector3 next = goal;
+    if (!d.isZero()) {
+        float f = std::clamp(deltaTime * speed * turnStrength, 0.0f, 1.0f);
+        t.setRotation(ty::lerp(t.rotation(), ty::Quaternion::lookRotation(d, ty::Vector3::up()), f));
+        next = ty::moveTowards(here, goal, speed * deltaTime);
+    }
+    setPosition(next);
+    if (ty::distance(next, goal) < targetHitDistance) {
+        isMoving = false;
+        targetPosition = ty::Vector3::zero();
+    }
+}
+
+void CarObject::setPosition(ty::Vector3 pos) { transform().setPosition(pos); }
+
+// ---- contacts and reset ---------------------------------------------------------
+
+void CarObject::onTriggerEnter(ty::Collider& other) {
+    ty::Entity& hit = other.entity();
+    if (hit.compareTag(tags::Barrier) || hit.compareTag(tags::Truck)) {
+        speed = 0;
+        setPlayerState(State::Finished);
+        OnGameRestart.raise();
+    }
+    if (hit.compareTag(tags::Coin)) {
+        OnCoin.raise();
+        ty::destroy(&hit);
+    }
+}
+
+void CarObject::Clear() {
+    if (!nodes.empty()) startSituatuin.setValueFor(&transform());
+    for (PathNode& n : nodes) n.destroy();
+    for (ty::EntityRef& l : lines)
+        if (ty::Entity* e = l.get()) ty::destroy(e);
+    nodes.clear();
+    lines.clear();
+}
+
+// ---- registration ---------------------------------------------------------------
+
+void registerParkingCarTypes(ty::Registry& r) {
+    r.addEnum<State>("State", {{"Null", 0}, {"Start", 1}, {"Draw", 2}, {"Ready", 3}, {"Movement", 4}, {"Finished", 5}});
+    r.addStruct<PathNode>("PathNode").field("marker", &PathNode::marker);
+    r.addStruct<CarObjectSituation>("CarObjectSituation")
+        .field("position", &CarObjectSituation::position)
+        .field("rotation", &CarObjectSituation::rotation);
+    r.add<CarObject>("CarObject")
+        .field("speed", &CarObject::speed)
+        .field("turnStrength", &CarObject::turnStrength)
+        .field("height", &CarObject::height)
+        .field("targetHitDistance", &CarObject::targetHitDistance)
+        .field("obstacleSupport", &CarObject::obstacleSupport)
+        .field("onIdleModeEnter", &CarObject::onIdleModeEnter)
+        .field("onMovingModeEnter", &CarObject::onMovingModeEnter)
+        .field("fixPositionKey", &CarObject::fixPositionKey)
+        .field("showBrush", &CarObject::showBrush)
+        .field("brush", &CarObject::brush)
+        .field("brushSize", &CarObject::brushSize)
+        .field("brushExplanationDistance", &CarObject::brushExplanationDistance)
+        .field("showLine", &CarObject::showLine)
+        .field("lineWidth", &CarObject::lineWidth)
+        .field("lineHeight", &CarObject::lineHeight)
+        .field("material", &CarObject::material)
+        .field("currentIndex", &CarObject::currentIndex)
+        .field("helperLine", &CarObject::helperLine)
+        .field("canvasLayerMask", &CarObject::canvasLayerMask)
+        .field("nodes", &CarObject::nodes)
+        .field("lines", &CarObject::lines)
+        .field("isMoving", &CarObject::isMoving)
+        .field("targetPosition", &CarObject::targetPosition)
+        .field("garbage", &CarObject::garbage)
+        .field("_collider", &CarObject::_collider)
+        .field("canvas", &CarObject::canvas)
+        .field("lockCanvas", &CarObject::lockCanvas)
+        .field("deltaTime", &CarObject::deltaTime)
+        .field("startSituatuin", &CarObject::startSituatuin)
+        .field("_playerState", &CarObject::_playerState)
+        .field("lastSkidPoint", &CarObject::lastSkidPoint)
+        .property<State>(
+            "playerState", [](const CarObject& c) { return c.playerState(); },
+            [](CarObject& c, State s) { c.setPlayerState(s); })
+        .method("Init", &CarObject::Init)
+        .method("FixeCurrentPosition", &CarObject::FixeCurrentPosition)
+        .method("Clear", &CarObject::Clear)
+        .method("draw", &CarObject::draw)
+        .method("updateHelperLine", &CarObject::updateHelperLine)
+        .method("Moving", &CarObject::Moving)
+        .method("runIdleEvent", &CarObject::runIdleEvent)
+        .method("runMoveEvent", &CarObject::runMoveEvent)
+        .method("setDelteTime", &CarObject::setDelteTime)
+        .method("setPosition", &CarObject::setPosition);
+}
+
+}  // namespace truckyard

@@ -1,0 +1,122 @@
+#pragma once
+// The parking truck: the child draws a path from it over the ground, the
+// truck lays the path as a strip and then drives it node by node in physics
+// steps. What it touches decides its fate: a barrier or another truck stops
+// it (the level restarts), a coin is collected.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/core/entity.h"
+#include "platform/core/event.h"
+#include "platform/core/reflect.h"
+#include "platform/core/world.h"
+#include "platform/physics/rigidbody.h"  // collider.h needs it complete
+#include "platform/physics/collider.h"
+#include "platform/render/material.h"
+#include "platform/render/renderers.h"
+
+namespace truckyard {
+
+class Ground;
+
+enum class State : int { Null = 0, Start = 1, Draw = 2, Ready = 3, Movement = 4, Finished = 5 };
+
+// One drawn point of a path: the marker entity left on the ground.
+struct PathNode {
+    ty::EntityRef marker;
+
+    PathNode() = default;
+    explicit PathNode(ty::Entity* m) : marker(m) {}
+    ty::Vector3 getPoint() const;
+    // Destroying a marker that is gone already does nothing.
+    void destroy();
+};
+
+// A pose to come back to.
+struct CarObjectSituation {
+    ty::Vector3 position;
+    ty::Quaternion rotation;
+
+    CarObjectSituation() = default;
+    explicit CarObjectSituation(const ty::Transform* t);
+    void setValueFor(ty::Transform* t) const;
+};
+
+class CarObject : public ty::Behaviour {
+public:
+    float speed = 15;
+    float turnStrength = 40;
+    float height = 1;
+    float targetHitDistance = 0.001f;
+    bool obstacleSupport = true;
+    ty::CallbackList onIdleModeEnter;
+    ty::CallbackList onMovingModeEnter;
+    int fixPositionKey = 32;
+    bool showBrush = true;
+    ty::TemplateRef brush;
+    float brushSize = 0.01f;
+    float brushExplanationDistance = 0.1f;
+    bool showLine = true;
+    float lineWidth = 0.1f;
+    float lineHeight = 0.01f;
+    ty::Material material;
+    int currentIndex = 0;
+    ty::Handle<ty::LineRenderer> helperLine;
+    std::string canvasLayerMask;
+    std::vector<PathNode> nodes;
+    std::vector<ty::EntityRef> lines;
+    bool isMoving = false;
+    ty::Vector3 targetPosition;
+    ty::EntityRef garbage;
+    ty::Handle<ty::Collider> _collider;
+    ty::Handle<Ground> canvas;
+    bool lockCanvas = false;
+    float deltaTime = 0;
+    CarObjectSituation startSituatuin;
+    State _playerState = State::Null;
+    std::array<ty::Vector3, 2> lastSkidPoint{};
+    // The marker made when no brush template is set.
+    ty::EntityRef brushEntity;
+
+    static ty::StaticEvent OnTruckFinish;
+    static ty::StaticEvent OnGameRestart;
+    static ty::StaticEvent OnCoin;
+
+    State playerState() const { return _playerState; }
+    void setPlayerState(State s);
+
+    void runIdleEvent();
+    void runMoveEvent();
+    void setCanvas(Ground* g);
+    void setDelteTime(float dt) { deltaTime = dt; }
+    void setCanvasLayerMask(const std::string& name) { canvasLayerMask = name; }
+
+    void onEnable() override;
+    void onStart() override;
+    void onUpdate() override;
+    void onPhysicsStep() override;
+    void onTriggerEnter(ty::Collider& other) override;
+
+    void Init();
+    void FixeCurrentPosition();
+    void Clear();
+    void draw();
+    bool hitPointIsValid(ty::Vector3 point);
+    bool candidatePointIsValid(ty::Vector3 candidate);
+    void updateHelperLine();
+    void drawSkid(const PathNode& start, const PathNode& end) { drawSkid(start.getPoint(), end.getPoint()); }
+    void drawSkid(ty::Vector3 start, ty::Vector3 end);
+    void drawSoftenSkid(ty::Vector3 direction, const std::array<ty::Vector3, 4>& vertices);
+    void Moving();
+    void move(ty::Vector3 target);
+    void setPosition(ty::Vector3 pos);
+
+private:
+    int groundLayer() const;
+    ty::Entity* makeStripEntity(const char* name, const std::vector<ty::Vector3>& vertices, std::vector<int> triangles);
+};
+
+void registerParkingCarTypes(ty::Registry& r);
+
+}  // namespace truckyard

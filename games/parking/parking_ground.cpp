@@ -1,0 +1,179 @@
+#include "games/parking/parking_ground.h"
+
+#include "games/parking/parking_camera.h"
+#include "games/parking/parking_car.h"
+#include "platform/core/camera.h"
+#include "platform/core/layers.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+
+namespace truckyard {
+
+// ---- ground ---------------------------------------------------------------------
+
+void Ground::onCreate() { init(); }
+
+void Ground::init() {
+    if (!carObjectsConfigured) {
+        carObjects.clear();
+        for (CarObject* c : ty::world().findObjectsOfType<CarObject>()) carObjects.push_back(c);
+    }
+    if (carObjects.empty()) {
+        ty::log::error("No car object...");
+        ty::application::quit();
+        return;
+    }
+    deltaTime = ty::time::fixedDeltaTime();
+    init_cameraOrbit();
+}
+
+void Ground::init_cameraOrbit() {
+    cameraOrbit = ty::world().findObjectOfType<CameraOrbit>();
+    if (cameraOrbit) lastCameraOrbitEnable = isLock;
+}
+
+void Ground::onStart() {
+    if (!gizmoEnable) gizmo = ty::world().createEntity("gizmo");
+    const std::string& layerName = ty::layers::name(entity().layer());
+    for (auto& h : carObjects) {
+        CarObject* car = h.get();
+        if (!car) continue;
+        car->setCanvasLayerMask(layerName);
+        car->setCanvas(this);
+        car->setDelteTime(deltaTime);
+        car->setPlayerState(State::Start);
+    }
+}
+
+void Ground::onUpdate() {
+    updateCarState();
+    updateMousePosition();
+    setCameraOrbit_enable(!isLock);
+}
+
+ty::Vector3 Ground::getGizmoPosition() const {
+    ty::Entity* g = gizmo.get();
+    if (g && g->activeInHierarchy()) return g->transform().position();
+    return ty::Vector3::zero();
+}
+
+void Ground::updateCarState() {
+    if (syncMode) changeStateInSyncMode();
+    else changeStateInAsyncMode();
+}
+
+void Ground::changeStateInSyncMode() {
+    for (auto& h : carObjects) {
+        CarObject* car = h.get();
+        if (car && car->playerState() != State::Ready) return;
+    }
+    changeStateInAsyncMode();
+}
+
+void Ground::changeStateInAsyncMode() {
+    for (auto& h : carObjects) {
+        CarObject* car = h.get();
+        if (!car || car->playerState() != State::Ready) continue;
+        car->runMoveEvent();
+        car->_playerState = State::Movement;
+    }
+}
+
+void Ground::updateMousePosition() {
+    ty::Camera* cam = ty::Camera::main();
+    ty::Entity* marker = gizmo.get();
+    if (!cam) return;
+    ty::RaycastHit hit;
+    if (ty::physics::raycast(cam->screenPointToRay(ty::input::pointerPosition()), hit, ty::kInfinity,
+                             ty::physics::kDefaultRaycastLayers)) {
+        if (!marker) return;
+        if (gizmoEnable) marker->setActive(true);
+        marker->transform().setPosition(hit.point);
+    } else if (marker && gizmoEnable) {
+        marker->setActive(false);
+    }
+}
+
+void Ground::setCameraOrbit_enable(bool enable) {
+    CameraOrbit* orbit = cameraOrbit.get();
+    if (!orbit || enable == lastCameraOrbitEnable) return;
+    orbit->Enable = enable;
+    lastCameraOrbitEnable = enable;
+}
+
+// ---- input manager --------------------------------------------------------------
+
+void InputManager::onStart() {
+    if (inputType != InputType::Automatic) return;
+    switch (ty::input::deviceType()) {
+        case ty::DeviceType::Desktop: inputType = InputType::Mouse; break;
+        case ty::DeviceType::Handheld: inputType = InputType::TouchPad; break;
+    }
+}
+
+void InputManager::onUpdate() {
+    if (inputType == InputType::Mouse) {
+        if (ty::input::getKey(ty::keycode::Mouse0)) {
+            _x = ty::input::getAxis("Mouse X");
+            _y = ty::input::getAxis("Mouse Y");
+        } else {
+            _x = _y = 0;
+        }
+        _deltaDistance = ty::input::getAxis("Mouse ScrollWheel");
+    } else if (inputType == InputType::TouchPad) {
+        int n = ty::input::touchCount();
+        if (n == 0) {
+            _x = _y = _deltaDistance = 0;
+            return;
+        }
+        ty::Touch first = ty::input::getTouch(0);
+        if (first.phase == ty::TouchPhase::Moved) {
+            _x = first.deltaPosition.x;
+            _y = first.deltaPosition.y;
+        }
+        if (n == 2) {
+            ty::Touch second = ty::input::getTouch(1);
+            ty::Vector2 a0 = first.position - first.deltaPosition, b0 = second.position - second.deltaPosition;
+            float before = (a0 - b0).magnitude();
+            float now = (first.position - second.position).magnitude();
+            _deltaDistance = before - now;
+        }
+    }
+}
+
+// ---- registration ---------------------------------------------------------------
+
+void registerParkingGroundTypes(ty::Registry& r) {
+    r.add<Ground>("Ground")
+        .property<std::vector<ty::Handle<CarObject>>>(
+            "carObjects", [](const Ground& g) { return g.carObjects; },
+            [](Ground& g, std::vector<ty::Handle<CarObject>> v) {
+                g.carObjects = std::move(v);
+                g.carObjectsConfigured = true;
+            })
+        .field("syncMode", &Ground::syncMode)
+        .field("gizmoEnable", &Ground::gizmoEnable)
+        .field("gizmo", &Ground::gizmo)
+        .field("isLock", &Ground::isLock)
+        .field("deltaTime", &Ground::deltaTime)
+        .field("cameraOrbit", &Ground::cameraOrbit)
+        .field("lastCameraOrbitEnable", &Ground::lastCameraOrbitEnable)
+        .method("updateCarState", &Ground::updateCarState)
+        .method("changeStateInSyncMode", &Ground::changeStateInSyncMode)
+        .method("changeStateInAsyncMode", &Ground::changeStateInAsyncMode)
+        .method("updateMousePosition", &Ground::updateMousePosition)
+        .method("setCameraOrbit_enable", &Ground::setCameraOrbit_enable)
+        .method("init", &Ground::init)
+        .method("init_cameraOrbit", &Ground::init_cameraOrbit);
+    r.addEnum<InputType>("InputType", {{"Automatic", 0}, {"Mouse", 1}, {"TouchPad", 2}});
+    r.add<InputManager>("InputManager")
+        .field("inputType", &InputManager::inputType)
+        .field("_x", &InputManager::_x)
+        .field("_y", &InputManager::_y)
+        .field("_deltaDistance", &InputManager::_deltaDistance);
+}
+
+}  // namespace truckyard

@@ -1,0 +1,62 @@
+#pragma once
+// The drawing ground: it hands every truck its ground, starts drawn trucks
+// (each on its own, or all together), follows the pointer with a marker for
+// the trucks' guide line and keeps the orbit camera still while a truck is
+// being drawn. InputManager turns mouse or touch input into the orbit
+// camera's drag and zoom deltas.
+#include <vector>
+
+#include "platform/core/entity.h"
+#include "platform/core/reflect.h"
+
+namespace truckyard {
+
+class CarObject;
+class CameraOrbit;
+
+class Ground : public ty::Behaviour {
+public:
+    std::vector<ty::Handle<CarObject>> carObjects;
+    bool syncMode = false;
+    bool gizmoEnable = true;
+    ty::EntityRef gizmo;
+    bool isLock = false;
+    float deltaTime = 0;
+    ty::Handle<CameraOrbit> cameraOrbit;
+    bool lastCameraOrbitEnable = false;
+    // Whether the scene gave a truck list at all (an empty one included).
+    bool carObjectsConfigured = false;
+
+    void onCreate() override;
+    void onStart() override;
+    void onUpdate() override;
+
+    ty::Vector3 getGizmoPosition() const;
+    void init();
+    void init_cameraOrbit();
+    void updateCarState();
+    void changeStateInSyncMode();
+    void changeStateInAsyncMode();
+    void updateMousePosition();
+    void setCameraOrbit_enable(bool enable);
+};
+
+enum class InputType : int { Automatic = 0, Mouse = 1, TouchPad = 2 };
+
+class InputManager : public ty::Behaviour {
+public:
+    InputType inputType = InputType::Automatic;
+    float _x = 0;
+    float _y = 0;
+    float _deltaDistance = 0;
+
+    void onStart() override;
+    void onUpdate() override;
+
+    ty::Vector2 getDeltaPosition() const { return {_x, _y}; }
+    float getDeltaDistance() const { return _deltaDistance; }
+};
+
+void registerParkingGroundTypes(ty::Registry& r);
+
+}  // namespace truckyard
