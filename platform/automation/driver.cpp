@@ -757,6 +757,25 @@ Value listOf(const std::vector<std::string>& lines) {
 
 // ---- commands --------------------------------------------------------------------
 
+namespace {
+// The first entity a selector picks; false with a message naming it.
+bool selectFirst(const std::string& word, Entity*& out, std::string& error) {
+    Selector sel;
+    std::string err;
+    if (!parseSelector(word, sel, err)) {
+        error = err;
+        return false;
+    }
+    auto found = resolve(sel, err);
+    if (found.empty()) {
+        error = err.empty() ? "nothing matches '" + word + "'" : err + " ('" + word + "')";
+        return false;
+    }
+    out = found.front();
+    return true;
+}
+}  // namespace
+
 Driver::Result Driver::query(const std::vector<std::string>& w, size_t b, size_t e) {
     Result r;
     auto fail = [&](std::string msg) {
@@ -767,21 +786,11 @@ Driver::Result Driver::query(const std::vector<std::string>& w, size_t b, size_t
     size_t n = e - b;
     if (n == 0) return fail("expected a command");
     const std::string& cmd = w[b];
-    auto selectOne = [&](const std::string& word, Entity*& out) -> bool {
-        Selector sel;
-        std::string err;
-        if (!parseSelector(word, sel, err)) {
+    auto selectOne = [&](const std::string& word, Entity*& out) {
+        if (!selectFirst(word, out, r.error)) {
             r.ok = false;
-            r.error = err;
             return false;
         }
-        auto found = resolve(sel, err);
-        if (found.empty()) {
-            r.ok = false;
-            r.error = err.empty() ? "nothing matches '" + word + "'" : err + " ('" + word + "')";
-            return false;
-        }
-        out = found.front();
         return true;
     };
     if (cmd == "count") {
@@ -836,21 +845,11 @@ Driver::Result Driver::execute(const std::vector<std::string>& w, const std::str
     };
     const std::string& cmd = w[0];
     const size_t n = w.size();
-    auto selectOne = [&](const std::string& word, Entity*& out) -> bool {
-        Selector sel;
-        std::string err;
-        if (!parseSelector(word, sel, err)) {
+    auto selectOne = [&](const std::string& word, Entity*& out) {
+        if (!selectFirst(word, out, r.error)) {
             r.ok = false;
-            r.error = err;
             return false;
         }
-        auto found = resolve(sel, err);
-        if (found.empty()) {
-            r.ok = false;
-            r.error = err.empty() ? "nothing matches '" + word + "'" : err + " ('" + word + "')";
-            return false;
-        }
-        out = found.front();
         return true;
     };
     auto rest = [&](size_t from) {

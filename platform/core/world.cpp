@@ -377,8 +377,16 @@ void World::reloadScene() {
 }
 
 void World::unloadScene() {
+    std::vector<ObjectId> all;
+    for (Entity* r : roots_) all.push_back(r->id());
+    tearDown(all);
+    order_.clear();
+}
+
+void World::tearDown(const std::vector<ObjectId>& roots) {
     for (Subsystem* s : subsystems_) s->sceneUnloading();
-    while (!roots_.empty()) destroyNow(roots_.back());
+    for (ObjectId id : roots)
+        if (auto* r = dynamic_cast<Entity*>(findObject(id))) destroyNow(r);
     toDestroy_.clear();
     delayedDestroy_.clear();
     calls_.clear();
@@ -391,7 +399,6 @@ void World::unloadScene() {
         }
     }
     std::erase_if(routines_, [](const RoutineRecord& r) { return !r.handle; });
-    order_.clear();
     orderDirty_ = true;
 }
 
@@ -425,22 +432,7 @@ bool World::loadSceneNow(const std::string& name, std::string* error) {
         if (error) *error = err;
         return false;
     }
-    for (Subsystem* s : subsystems_) s->sceneUnloading();
-    for (ObjectId id : old)
-        if (auto* r = dynamic_cast<Entity*>(findObject(id))) destroyNow(r);
-    toDestroy_.clear();
-    delayedDestroy_.clear();
-    calls_.clear();
-    // A routine that is mid-run is freed by its own resume once it suspends.
-    for (auto& r : routines_) {
-        r.dead = true;
-        if (r.handle && !isRunning(r.id)) {
-            r.handle.destroy();
-            r.handle = {};
-        }
-    }
-    std::erase_if(routines_, [](const RoutineRecord& r) { return !r.handle; });
-    orderDirty_ = true;
+    tearDown(old);
 
     sceneName_ = name;
     sceneIndex_ = static_cast<int>(it - order.begin());

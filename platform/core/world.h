@@ -199,6 +199,8 @@ private:
     void goDead(Component& c);
     void killRoutinesOf(ObjectId owner);
     void unloadScene();
+    // Destroys these roots and drops every pending call, destruction and routine.
+    void tearDown(const std::vector<ObjectId>& roots);
 
     friend class Entity;
     friend class Component;
