@@ -28,7 +28,8 @@ trap 'rm -rf "$work"' EXIT
 
 # The tour: "stop NAME" marks where memory is read; every other line is a
 # driver command. Each scene is entered through its button as a player would
-# and stayed on for 180 frames (3 s of game time).
+# and stayed on for 180 frames (3 s of game time); the number runner's level
+# (plus, level 1) for 300 frames of driving, then `load Hub` returns.
 tour=(
     "frames 180" "stop hub"
     "press /Canvas/Buttons/Game2" "wait 0.2" "expect scene == {\"name\": \"Game2Menu\", \"index\": 2}" "frames 180" "stop garage"
@@ -38,7 +39,11 @@ tour=(
     "press /Canvas/Buttons/Game4" "wait 0.2" "expect scene == {\"name\": \"Game4_MatchTriple\", \"index\": 4}" "frames 180" "stop triples"
     "press /Canvas/Back" "wait 0.2" "frames 60"
     "press /Canvas/Buttons/Game11" "wait 0.2" "expect scene == {\"name\": \"Game11_Routelay\", \"index\": 7}" "frames 180" "stop parking"
-    "press /Canvas/Back" "wait 0.2" "frames 180" "stop hub-last"
+    "press /Canvas/Back" "wait 0.2" "frames 180" "stop hub-after-parking"
+    "press /Canvas/Buttons/Game7" "wait 0.2" "press action:ButtonManagerGame7.LevelStartZnak(0)" "wait 0.2"
+    "press action:ButtonManagerGame7.LevelStartNumber(1)" "wait 0.2"
+    "expect scene == {\"name\": \"Game1_Level_NumberZnak\", \"index\": 11}" "frames 300" "stop runner-level"
+    "load Hub" "frames 180" "stop hub-last"
 )
 
 rows="$work/rows.txt"
@@ -80,10 +85,10 @@ awk '
         return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
     }
     END {
-        printf "%-12s %8s %8s %10s %12s\n", "stop", "VmRSS", "VmHWM", "anonymous", "file-backed"
+        printf "%-18s %8s %8s %10s %12s\n", "stop", "VmRSS", "VmHWM", "anonymous", "file-backed"
         for (o = 1; o <= n; ++o) {
             k = order[o]
-            printf "%-12s %8.1f %8.1f %10.1f %12.1f\n", k, median(rss, k, c[k]), median(hwm, k, c[k]), median(anon, k, c[k]), median(file, k, c[k])
+            printf "%-18s %8.1f %8.1f %10.1f %12.1f\n", k, median(rss, k, c[k]), median(hwm, k, c[k]), median(anon, k, c[k]), median(file, k, c[k])
             last = k
         }
         h = median(hwm, last, c[last])

@@ -1,12 +1,15 @@
 #include "platform/core/log.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace ty::log {
 namespace {
 struct State {
     std::vector<LogLine> lines;
     bool echo = true;
+    // Start-up work on a worker thread may log while the main thread does.
+    std::mutex mutex;
 };
 State& state() {
     static State s;
@@ -24,6 +27,7 @@ const char* prefix(LogLevel level) {
 
 void write(LogLevel level, std::string_view text) {
     State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
     // Bound the capture buffer so a run nobody reads back cannot grow without end.
     if (s.lines.size() >= 100000) s.lines.erase(s.lines.begin(), s.lines.begin() + 50000);
     s.lines.push_back({level, std::string(text)});
@@ -36,11 +40,15 @@ void warning(std::string_view text) { write(LogLevel::Warning, text); }
 void error(std::string_view text) { write(LogLevel::Error, text); }
 
 std::vector<LogLine> take() {
+    std::lock_guard<std::mutex> lock(state().mutex);
     std::vector<LogLine> out;
     out.swap(state().lines);
     return out;
 }
 const std::vector<LogLine>& lines() { return state().lines; }
-void clear() { state().lines.clear(); }
+void clear() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().lines.clear();
+}
 void setEcho(bool echo) { state().echo = echo; }
 }  // namespace ty::log

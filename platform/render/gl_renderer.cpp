@@ -357,7 +357,10 @@ struct Renderer::Impl {
     const TextTexture* text(const std::string& s, const TextStyle& style);
     void sweepTexts();
     void resetAtlas();
+    void allocateAtlas(int size);
     bool place(int w, int h, int& x, int& y);
+    int maxAtlasSize = 2048;
+    int64_t atlasResetFrame = -1;
 
     // Quad batches.
     void beginQuads(const Matrix4& matrix);
@@ -438,18 +441,11 @@ bool Renderer::Impl::init(bool wantGles, int msaa, std::string& error) {
 
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    atlasSize = std::min(2048, static_cast<int>(maxTexture));
+    // The text atlas starts small (a 2048 atlas is 16 MB that a software
+    // rasteriser zero-fills at start) and doubles the first times it fills.
+    maxAtlasSize = std::min(2048, static_cast<int>(maxTexture));
     glGenTextures(1, &atlas);
-    glBindTexture(GL_TEXTURE_2D, atlas);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlasSize, atlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    std::vector<uint8_t> white(8 * 8 * 4, 255);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
-    whiteUv = {4.0f / static_cast<float>(atlasSize), 4.0f / static_cast<float>(atlasSize)};
+    allocateAtlas(std::min(1024, maxAtlasSize));
     resetAtlas();
 
     // Anti-aliasing costs a software rasteriser four times the pixels.
@@ -597,6 +593,22 @@ GpuMesh* Renderer::Impl::upload(const Mesh& m) {
     return g->indexCount > 0 ? g : nullptr;
 }
 
+void Renderer::Impl::allocateAtlas(int size) {
+    atlasSize = size;
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    boundTexture = atlas;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlasSize, atlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    std::vector<uint8_t> white(8 * 8 * 4, 255);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    whiteUv = {4.0f / static_cast<float>(atlasSize), 4.0f / static_cast<float>(atlasSize)};
+    resetAtlas();
+}
+
 void Renderer::Impl::resetAtlas() {
     // Whatever waits to be drawn still points at the old images.
     flushQuads();
@@ -640,9 +652,9 @@ const Renderer::Impl::TextTexture* Renderer::Impl::text(const std::string& s, co
     Image img = rasterizeText(s, st);
     float pxScale = 1;
     // Too large for the atlas: drawn smaller, shown at its size.
-    for (int tries = 0; tries < 4 && (img.width > atlasSize - 4 || img.height > atlasSize - 14); ++tries) {
-        float fit = 0.95f * std::min(static_cast<float>(atlasSize - 4) / static_cast<float>(img.width),
-                                     static_cast<float>(atlasSize - 14) / static_cast<float>(img.height));
+    for (int tries = 0; tries < 4 && (img.width > maxAtlasSize - 4 || img.height > maxAtlasSize - 14); ++tries) {
+        float fit = 0.95f * std::min(static_cast<float>(maxAtlasSize - 4) / static_cast<float>(img.width),
+                                     static_cast<float>(maxAtlasSize - 14) / static_cast<float>(img.height));
         st.scale *= fit;
         st.maxWidth *= fit;
         pxScale /= fit;
@@ -653,8 +665,20 @@ const Renderer::Impl::TextTexture* Renderer::Impl::text(const std::string& s, co
     int x = 0, y = 0;
     if (!img.empty()) {
         if (!place(img.width, img.height, x, y)) {
-            resetAtlas();
-            if (!place(img.width, img.height, x, y)) img = Image{};
+            // Full: start afresh, which drops the images of earlier scenes;
+            // only a frame that fills even a fresh atlas makes it bigger.
+            flushQuads();
+            if (atlasResetFrame != frame) {
+                resetAtlas();
+                atlasResetFrame = frame;
+            }
+            while (!place(img.width, img.height, x, y)) {
+                if (atlasSize >= maxAtlasSize) {
+                    img = Image{};
+                    break;
+                }
+                allocateAtlas(atlasSize * 2);
+            }
         }
     }
     if (!img.empty()) {

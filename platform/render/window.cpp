@@ -1,5 +1,9 @@
 #include "platform/render/window.h"
 
+#include "platform/render/mesh.h"
+#include "platform/render/particles.h"
+#include "platform/render/renderers.h"
+
 #include <SDL.h>
 
 #include <cmath>
@@ -37,6 +41,11 @@ struct WindowState {
     FrameStats stats;
     double frameStart = 0, updateStart = 0, lastPresent = 0, lastDelta = 0;
     std::vector<std::string> overlayLines;
+    // What the last drawn frame showed: a frame that would show the same is
+    // not drawn again, so an idle menu costs next to nothing.
+    uint64_t lastSignature = 0;
+    double lastDrawn = 0;
+    bool redraw = true;  // input, exposure or a resize since the last draw
 
     void updateSize() {
         if (!window) return;
@@ -51,6 +60,70 @@ struct WindowState {
 WindowState& st() {
     static WindowState* s = new WindowState();  // lives to the process's end, as SDL does
     return *s;
+}
+
+// A fingerprint of everything a frame shows: the 2D list, the overlay, the
+// drawable size and every active entity's pose. Particles in flight always
+// count as a change.
+struct Fingerprint {
+    uint64_t h = 1469598103934665603ull;
+    bool moving = false;
+    void add(const void* data, size_t n) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        add(&v, sizeof v);
+    }
+    void add(const std::string& t) {
+        add(t.size());
+        add(t.data(), t.size());
+    }
+};
+
+uint64_t frameSignature(int w, int h, const std::vector<std::string>& overlay, bool& moving) {
+    Fingerprint f;
+    f.add(w);
+    f.add(h);
+    for (const std::string& l : overlay) f.add(l);
+    for (const DrawCommand& c : draw2d::commands()) {
+        f.add(c.kind);
+        f.add(c.rect);
+        f.add(c.color);
+        f.add(c.cornerRadius);
+        f.add(c.outline);
+        f.add(c.outlineWidth);
+        f.add(c.sprite);
+        f.add(c.fillAmount);
+        f.add(c.fillMethod);
+        f.add(c.text);
+        f.add(c.fontSize);
+        f.add(c.align);
+        f.add(c.richText);
+    }
+    world().visit([&](Entity& e) {
+        if (!e.activeInHierarchy()) return true;
+        f.add(e.id());
+        const Transform& t = e.transform();
+        f.add(t.position());
+        f.add(t.rotation());
+        f.add(t.lossyScale());
+        for (auto& c : e.components()) {
+            f.add(c->enabled());
+            if (auto* ps = dynamic_cast<ParticleSystem*>(c.get()); ps && ps->particleCount() > 0) f.moving = true;
+            if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) f.add(mr->material.color);
+            if (auto* tm = dynamic_cast<TextMesh*>(c.get())) {
+                f.add(tm->text);
+                f.add(tm->color);
+            }
+            if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) f.add(sr->color);
+            if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) f.add(lr->positionCount());
+        }
+        return true;
+    });
+    moving = f.moving;
+    return f.h;
 }
 
 class RenderSubsystem : public Subsystem {
@@ -94,9 +167,19 @@ public:
                 std::snprintf(line, sizeof line, "%d x %d   %s", w, h, world().sceneName().c_str());
                 s.overlayLines.emplace_back(line);
             }
-            s.renderer.drawFrame(w, h, draw2d::commands(), s.overlayLines, s.space.scale(), s.stats);
-            s.renderer.present(w, h);
-            SDL_GL_SwapWindow(s.window);
+            // Draw only what changed; something the fingerprint cannot see
+            // (a line's points moving in place, say) still shows within five
+            // seconds.
+            bool moving = false;
+            uint64_t signature = frameSignature(w, h, s.overlayLines, moving);
+            if (s.redraw || moving || signature != s.lastSignature || start - s.lastDrawn > 5000 || !s.pacing) {
+                s.renderer.drawFrame(w, h, draw2d::commands(), s.overlayLines, s.space.scale(), s.stats);
+                s.renderer.present(w, h);
+                SDL_GL_SwapWindow(s.window);
+                s.lastSignature = signature;
+                s.lastDrawn = start;
+                s.redraw = false;
+            }
         }
         draw2d::clear();
         s.stats.renderMs = nowMs() - start;
@@ -128,6 +211,9 @@ bool displayAvailable(std::string* why) {
         if (why) *why = "no display: DISPLAY is not set (nor WAYLAND_DISPLAY)";
         return false;
     }
+    // The game takes no typed text: spare libX11 parsing the locale's whole
+    // compose table at start (about 10 ms), unless the player has set one.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
     if (why) {
         *why = std::string("the display cannot be opened: ") + SDL_GetError();
@@ -245,9 +331,11 @@ bool pumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (!deviceInput() && isDeviceInput(e.type)) continue;
+        if (isDeviceInput(e.type)) s.redraw = true;
         switch (e.type) {
             case SDL_QUIT: s.closeRequested = true; break;
             case SDL_WINDOWEVENT:
+                s.redraw = true;  // shown again, resized, moved: draw afresh
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) s.updateSize();
                 else if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.closeRequested = true;
                 break;
