@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "bench/bench_support.h"
 #include "games/parking/parking.h"
 #include "games/parking/parking_car.h"
@@ -40,38 +41,9 @@ const float kFrame = 1.0f / 60;
 
 using Clock = std::chrono::steady_clock;
 
-// The game's own set-up, headless, once for the program.
+// The game, headless, with the parking game's behaviours.
 ty::data::SceneCatalogue& game() {
-    static ty::data::SceneCatalogue* catalogue = [] {
-        ty::log::setEcho(false);
-        ty::Registry& r = ty::Registry::instance();
-        ty::registerEngineTypes(r);
-        ty::input::registerTypes(r);
-        ty::ui::registerTypes(r);
-        ty::audio::registerTypes(r);
-        ty::render::registerTypes(r);
-        ty::physics::registerTypes(r);
-        truckyard::registerShellTypes(r);
-        truckyard::registerParkingTypes(r);
-        ty::ads::declareSettings();
-        ty::setPreferences(ty::makeMemoryPreferences());
-        auto* c = new ty::data::SceneCatalogue(TRUCKYARD_ASSET_DIR);
-        std::string error;
-        if (!c->open(error)) return c;
-        std::string physicsError;
-        ty::physics::loadProjectSettings(std::string(TRUCKYARD_ASSET_DIR) + "/physics.txt", physicsError);
-        ty::render::loadAssetLibrary(TRUCKYARD_ASSET_DIR, error);
-        ty::data::useTemplateLibrary(&c->templates());
-        ty::World& w = ty::world();
-        w.setSceneSource(c);
-        w.addSubsystem(&ty::input::subsystem());
-        w.addSubsystem(&ty::ui::subsystem());
-        w.addSubsystem(&ty::physics::subsystem());
-        w.addSubsystem(&ty::ads::subsystem());
-        ty::audio::start(ty::audio::AudioMode::Headless, error);
-        return c;
-    }();
-    return *catalogue;
+    return bench::headlessGame([](ty::Registry& r) { truckyard::registerParkingTypes(r); });
 }
 
 // Ground points from the truck along a zig-zag that stays on the yard, clear

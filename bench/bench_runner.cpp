@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/bench_game.h"
 #include "bench/bench_support.h"
 #include "games/runner/runner.h"
 #include "platform/ads/ads.h"
@@ -25,41 +26,16 @@ namespace {
 
 const char* kLevel = "Game1_Level_NumberZnak";
 
-// The game's own set-up, headless, once for the program.
+// The game, headless, with the runner's behaviours; addition at level 3.
 ty::data::SceneCatalogue& game() {
-    static ty::data::SceneCatalogue* catalogue = [] {
-        ty::log::setEcho(false);
-        ty::Registry& r = ty::Registry::instance();
-        ty::registerEngineTypes(r);
-        ty::input::registerTypes(r);
-        ty::ui::registerTypes(r);
-        ty::audio::registerTypes(r);
-        ty::render::registerTypes(r);
-        ty::physics::registerTypes(r);
-        truckyard::registerShellTypes(r);
-        truckyard::registerRunnerTypes(r);
-        ty::ads::declareSettings();
-        ty::setPreferences(ty::makeMemoryPreferences());
-        auto* c = new ty::data::SceneCatalogue(TRUCKYARD_ASSET_DIR);
-        std::string error;
-        if (!c->open(error)) return c;
-        std::string physicsError;
-        ty::physics::loadProjectSettings(std::string(TRUCKYARD_ASSET_DIR) + "/physics.txt", physicsError);
-        ty::render::loadAssetLibrary(TRUCKYARD_ASSET_DIR, error);
-        ty::data::useTemplateLibrary(&c->templates());
-        ty::World& w = ty::world();
-        w.setSceneSource(c);
-        w.addSubsystem(&ty::input::subsystem());
-        w.addSubsystem(&ty::ui::subsystem());
-        w.addSubsystem(&ty::physics::subsystem());
-        w.addSubsystem(&ty::ads::subsystem());
-        ty::audio::start(ty::audio::AudioMode::Headless, error);
+    static ty::data::SceneCatalogue& catalogue = [] () -> ty::data::SceneCatalogue& {
+        auto& c = bench::headlessGame([](ty::Registry& r) { truckyard::registerRunnerTypes(r); });
         // Addition, level 3.
         ty::preferences().setInt("Game1NumberZnak", 0);
         ty::preferences().setInt("Game1NumberPlus", 3);
         return c;
     }();
-    return *catalogue;
+    return catalogue;
 }
 
 bool loadLevel(benchmark::State& state) {
