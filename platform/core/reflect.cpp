@@ -288,6 +288,25 @@ bool CallbackList::calls(const std::string& className, const std::string& method
 
 // ---- codecs -------------------------------------------------------------------
 
+bool setRecordFields(const StructInfo& record, void* obj, const Value& v, ConvertContext& ctx, std::string& err,
+                     const char* skip) {
+    for (const auto& [name, fv] : v.fields) {
+        if (skip && name == skip) continue;
+        const FieldInfo* f = nullptr;
+        for (const auto& cand : record.fields)
+            if (cand.name == name) f = &cand;
+        if (!f) {
+            err = "unknown field '" + name + "' of " + record.name;
+            return false;
+        }
+        if (!f->set(obj, fv, ctx, err)) {
+            err = name + ": " + err;
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace codec {
 bool number(const Value& v, double& out, std::string& err) {
     if (v.kind != Value::Kind::Number) {

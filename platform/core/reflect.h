@@ -502,6 +502,11 @@ struct Codec<std::array<T, N>> {
     }
 };
 
+// Sets the fields a record value names on `obj` (a `record` instance),
+// leaving out the field named `skip`; an unknown field is an error.
+bool setRecordFields(const StructInfo& record, void* obj, const Value& v, ConvertContext& ctx, std::string& err,
+                     const char* skip = nullptr);
+
 // Types with a codec of their own; every other class type is a record.
 template <class T>
 struct HasOwnCodec : std::false_type {};
@@ -534,20 +539,7 @@ struct Codec<T, std::enable_if_t<std::is_class_v<T> && std::is_default_construct
             err = "expected a record { ... } of " + s->name + ", got " + v.toJson();
             return false;
         }
-        for (const auto& [name, fv] : v.fields) {
-            const FieldInfo* f = nullptr;
-            for (const auto& cand : s->fields)
-                if (cand.name == name) f = &cand;
-            if (!f) {
-                err = "unknown field '" + name + "' of " + s->name;
-                return false;
-            }
-            if (!f->set(&out, fv, ctx, err)) {
-                err = name + ": " + err;
-                return false;
-            }
-        }
-        return true;
+        return setRecordFields(*s, &out, v, ctx, err);
     }
 };
 

@@ -42,21 +42,7 @@ bool decodeRecord(const Value& v, T& out, ConvertContext& ctx, std::string& err,
         err = "record type is not registered";
         return false;
     }
-    for (const auto& [name, fv] : v.fields) {
-        if (skip && name == skip) continue;
-        const FieldInfo* f = nullptr;
-        for (const auto& cand : s->fields)
-            if (cand.name == name) f = &cand;
-        if (!f) {
-            err = "unknown field '" + name + "' of " + s->name;
-            return false;
-        }
-        if (!f->set(&out, fv, ctx, err)) {
-            err = name + ": " + err;
-            return false;
-        }
-    }
-    return true;
+    return setRecordFields(*s, &out, v, ctx, err, skip);
 }
 template <class T>
 Value encodeRecord(const T& v) {
