@@ -299,9 +299,10 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     w.addSubsystem(&ui::subsystem());
     w.addSubsystem(&physics::subsystem());
     w.addSubsystem(&ads::subsystem());
-    if (!audio::start(opt.headless ? audio::AudioMode::Headless : audio::AudioMode::Device, error,
-                      audio::optionsFromSettings()))
-        log::warning(error);
+    // Silent to begin with; a window opens its sound device once the first
+    // frame is on screen (the device takes a while to open, and nothing
+    // sounds before the first frame anyway).
+    if (!audio::start(audio::AudioMode::Headless, error, audio::optionsFromSettings())) log::warning(error);
     if (!opt.headless) {
         render::WindowOptions wo;
         wo.width = settings::getInt("window.width");
@@ -314,6 +315,10 @@ int runApp(int argc, char** argv, const AppConfig& config) {
             return 1;
         }
         w.addSubsystem(&render::subsystem());  // last: draws what the frame left
+        render::afterFirstFrame([] {
+            std::string why;
+            if (!audio::switchOutput(audio::AudioMode::Device, why, audio::optionsFromSettings())) log::warning(why);
+        });
     }
 
     std::string first = opt.scene.empty() ? (catalogue.buildOrder().empty() ? "" : catalogue.buildOrder().front()) : opt.scene;

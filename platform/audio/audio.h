@@ -65,12 +65,17 @@ struct AudioOptions {
 // Registers AudioSource with the reflection registry.
 void registerTypes(Registry& registry);
 
-// Starts audio in a mode (stopping whatever ran before), synthesising the
-// clip bank on the first start, and adds subsystem() to ty::world(). Sounds
-// that were playing are dropped. False with a message only when the mode
-// could not start at all; audio then runs silent, and sources still play
-// (and are recorded in the journal) as without a device.
+// Starts audio in a mode (stopping whatever ran before) and adds
+// subsystem() to ty::world(). An output that plays copies the clip bank,
+// which is synthesised then; silence waits for the first sound. Sounds that
+// were playing are dropped. False with a message only when the mode could
+// not start at all; audio then runs silent, and sources still play (and are
+// recorded in the journal) as without a device.
 bool start(AudioMode mode, std::string& error, const AudioOptions& options = {});
+// The same, but what is playing goes on in the new output, each sound from
+// its start: for a game that starts silent and opens its device a moment
+// later, once its first frame is on screen.
+bool switchOutput(AudioMode mode, std::string& error, const AudioOptions& options = {});
 // Closes the device. Sources then play silently until the next start().
 void shutdown();
 

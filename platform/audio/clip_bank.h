@@ -1,6 +1,6 @@
 #pragma once
 // The game's sound clips. The repository holds no sound files: every clip is
-// synthesised in code when audio starts, mono 16-bit at 44.1 kHz, each with
+// synthesised in code when first needed, mono 16-bit at 44.1 kHz, each with
 // soft attacks and decays and its peak well below full scale, so that a few
 // of them sounding at once stay clean.
 #include <array>

@@ -78,6 +78,8 @@ void Mixer::clearVoices() {
 }
 
 void Mixer::loadClips() {
+    // Silence needs no copies of the clips (nor to wait for the bank).
+    if (sink_->output() == AudioOutput::Silent) return;
     const ClipBank& bank = clipBank();
     for (int i = 0; i < bank.size(); ++i) {
         std::string why;
@@ -86,9 +88,16 @@ void Mixer::loadClips() {
     }
 }
 
-bool Mixer::start(AudioMode mode, const AudioOptions& options, std::string& error) {
+bool Mixer::start(AudioMode mode, const AudioOptions& options, std::string& error, bool carryOn) {
+    // What is sounding now, to go on in the new output.
+    std::vector<Voice> carried;
+    std::vector<VoiceState> carriedState;
+    if (carryOn) {
+        reap();
+        carried = voices_;
+        for (const Voice& v : voices_) carriedState.push_back(v.used ? sink_->state(v) : VoiceState::Idle);
+    }
     shutdown();
-    clipBank();  // synthesised now, not at the first sound
     volume_ = std::isnan(options.volume) ? 1.0f : std::clamp(options.volume, 0.0f, 1.0f);
     error.clear();
     std::unique_ptr<Sink> sink;
@@ -141,6 +150,7 @@ bool Mixer::start(AudioMode mode, const AudioOptions& options, std::string& erro
     sink_ = std::move(sink);
     loadClips();
     sink_->setMasterGain(volume_);
+    if (carryOn) carryOver(carried, carriedState);
     world().addSubsystem(&subsystem());
     static bool closesAtExit = false;
     if (!closesAtExit) {
@@ -148,6 +158,31 @@ bool Mixer::start(AudioMode mode, const AudioOptions& options, std::string& erro
         std::atexit([] { Mixer::get().shutdown(); });
     }
     return error.empty();
+}
+
+// The voices keep their slots and serials, so sources still know them; each
+// one playing starts again from its clip's start (it was moments ago).
+void Mixer::carryOver(const std::vector<Voice>& old, const std::vector<VoiceState>& states) {
+    voices_.clear();
+    for (size_t i = 0; i < old.size(); ++i) {
+        Voice v;
+        v.used = old[i].used && (states[i] == VoiceState::Playing || states[i] == VoiceState::Paused);
+        v.own = old[i].own;
+        v.owner = old[i].owner;
+        v.serial = old[i].serial;
+        v.clip = old[i].clip;
+        v.volume = old[i].volume;
+        v.scale = old[i].scale;
+        v.muted = old[i].muted;
+        v.pitch = old[i].pitch;
+        v.loop = old[i].loop;
+        if (!sink_->makeVoice(v)) v.used = false;
+        voices_.push_back(v);
+        Voice& placed = voices_.back();
+        if (!placed.used) continue;
+        sink_->start(placed, clipBank().at(placed.clip));
+        if (states[i] == VoiceState::Paused) sink_->pause(placed);
+    }
 }
 
 void Mixer::shutdown() {
@@ -335,6 +370,9 @@ void registerTypes(Registry& registry) { AudioSource::registerType(registry); }
 
 bool start(AudioMode mode, std::string& error, const AudioOptions& options) {
     return detail::Mixer::get().start(mode, options, error);
+}
+bool switchOutput(AudioMode mode, std::string& error, const AudioOptions& options) {
+    return detail::Mixer::get().start(mode, options, error, true);
 }
 void shutdown() { detail::Mixer::get().shutdown(); }
 

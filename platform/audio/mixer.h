@@ -89,7 +89,8 @@ class Mixer {
 public:
     static Mixer& get();
 
-    bool start(AudioMode mode, const AudioOptions& options, std::string& error);
+    // carryOn: what is playing goes on in the new output, else it stops.
+    bool start(AudioMode mode, const AudioOptions& options, std::string& error, bool carryOn = false);
     void shutdown();
     Sink& sink() { return *sink_; }
     bool addClip(Clip clip);
@@ -123,6 +124,7 @@ private:
     void reap();
     void clearVoices();
     void loadClips();
+    void carryOver(const std::vector<Voice>& old, const std::vector<VoiceState>& states);
 
     std::unique_ptr<Sink> sink_;
     std::vector<Voice> voices_;

@@ -326,11 +326,19 @@ struct Renderer::Impl {
     int atlasSize = 2048;
     int shelfX = 0, shelfY = 0, shelfH = 0;
     Vector2 whiteUv;
-    // Render targets: msaaFbo (when sampling) resolves into frameFbo.
-    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
-    GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+    // Where a frame is drawn: straight into the window's back buffer when it
+    // has a depth buffer and no multisampling is wanted (a software
+    // rasteriser then has no copy to make), otherwise into an offscreen
+    // target that present() resolves into the back buffer.
+    bool direct = false;
+    GLuint offFbo = 0, offColor = 0, offDepth = 0;
     int targetW = 0, targetH = 0;
     bool haveFrame = false;
+    // The last frame's input, so that a screenshot can draw it again: the
+    // back buffer holds nothing certain once it has been swapped.
+    std::vector<DrawCommand> lastList;
+    std::vector<std::string> lastOverlay;
+    float lastScale = 1;
 
     // Text images as textures, by what they show.
     struct TextTexture {
@@ -353,6 +361,9 @@ struct Renderer::Impl {
     void release();
     void collectGarbage();
     bool ensureTargets(int w, int h);
+    void releaseTargets();
+    void render(const std::vector<DrawCommand>& list, const std::vector<std::string>& overlay, float uiScale, int w, int h);
+    void resolve();
     GpuMesh* upload(const Mesh& m);
     const TextTexture* text(const std::string& s, const TextStyle& style);
     void sweepTexts();
@@ -458,6 +469,10 @@ bool Renderer::Impl::init(bool wantGles, int msaa, std::string& error) {
     samples = msaa < 0 ? (software ? 0 : 4) : msaa;
     samples = std::min(samples, static_cast<int>(maxSamples));
     if (samples == 1) samples = 0;
+    GLint depthBits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    direct = samples == 0 && depthBits > 0;
     return true;
 }
 
@@ -465,12 +480,9 @@ void Renderer::Impl::release() {
     if (!meshProgram && !quadProgram) return;
     texts.clear();
     collectGarbage();
-    GLuint fbos[] = {msaaFbo, frameFbo};
-    glDeleteFramebuffers(2, fbos);
-    GLuint rbs[] = {msaaColor, msaaDepth, frameColor, frameDepth};
-    glDeleteRenderbuffers(4, rbs);
-    msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
-    targetW = targetH = 0;
+    releaseTargets();
+    lastList.clear();
+    lastOverlay.clear();
     GLuint bufs[] = {instanceVbo, quadVbo, quadIbo};
     glDeleteBuffers(3, bufs);
     glDeleteVertexArrays(1, &quadVao);
@@ -491,39 +503,38 @@ void Renderer::Impl::collectGarbage() {
     g.arrays.clear();
 }
 
+void Renderer::Impl::releaseTargets() {
+    glDeleteFramebuffers(1, &offFbo);
+    GLuint rbs[] = {offColor, offDepth};
+    glDeleteRenderbuffers(2, rbs);
+    offFbo = offColor = offDepth = 0;
+    targetW = targetH = 0;
+}
+
 bool Renderer::Impl::ensureTargets(int w, int h) {
-    if (w == targetW && h == targetH && frameFbo) return true;
-    GLuint fbos[] = {msaaFbo, frameFbo};
-    glDeleteFramebuffers(2, fbos);
-    GLuint rbs[] = {msaaColor, msaaDepth, frameColor, frameDepth};
-    glDeleteRenderbuffers(4, rbs);
-    msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
-    auto make = [&](GLuint& fbo, GLuint& color, GLuint& depth, int s) {
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        if (s > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
-        else glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        if (s > 0 || samples == 0) {
-            glGenRenderbuffers(1, &depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, depth);
-            if (s > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
-            else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (w == targetW && h == targetH && (direct || offFbo)) return true;
+    releaseTargets();
+    if (!direct) {
+        glGenFramebuffers(1, &offFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, offFbo);
+        glGenRenderbuffers(1, &offColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, offColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, offColor);
+        glGenRenderbuffers(1, &offDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, offDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, offDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            releaseTargets();
+            if (samples > 0) {
+                log::warning("render: no multisampled target; drawing without anti-aliasing");
+                samples = 0;
+                return ensureTargets(w, h);
+            }
+            log::error("render: the frame's render target cannot be made");
+            return false;
         }
-        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    };
-    bool ok = make(frameFbo, frameColor, frameDepth, 0);
-    if (ok && samples > 0 && !make(msaaFbo, msaaColor, msaaDepth, samples)) {
-        log::warning("render: no multisampled target; drawing without anti-aliasing");
-        samples = 0;
-        return ensureTargets(w, h);
-    }
-    if (!ok) {
-        log::error("render: the frame's render target cannot be made");
-        return false;
     }
     targetW = w;
     targetH = h;
@@ -1246,19 +1257,31 @@ void Renderer::drawFrame(int width, int height, const std::vector<DrawCommand>& 
                          float uiScale, FrameStats& stats) {
     Impl& d = *impl_;
     if (!d.meshProgram || width <= 0 || height <= 0) return;
-    ++d.frame;
     d.stats = &stats;
     stats.drawCalls = stats.triangles = stats.meshes = 0;
-    d.collectGarbage();
-    if (!d.ensureTargets(width, height)) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, d.samples > 0 ? d.msaaFbo : d.frameFbo);
+    d.render(list, overlay, uiScale, width, height);
+    d.stats = nullptr;
+    if (!d.haveFrame) return;
+    if (&list != &d.lastList) d.lastList = list;
+    if (&overlay != &d.lastOverlay) d.lastOverlay = overlay;
+    d.lastScale = uiScale;
+    stats.textTextures = static_cast<int>(d.texts.size());
+}
+
+void Renderer::Impl::render(const std::vector<DrawCommand>& list, const std::vector<std::string>& overlay, float uiScale,
+                            int width, int height) {
+    ++frame;
+    collectGarbage();
+    haveFrame = false;
+    if (!ensureTargets(width, height)) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : offFbo);
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
 
     std::vector<Camera*> cams = world().findObjectsOfType<Camera>();
     std::erase_if(cams, [](Camera* c) { return !c->isActiveAndEnabled(); });
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    d.prepareTexts(cams, list);
+    prepareTexts(cams, list);
     if (cams.empty()) {
         glClearColor(0.53f, 0.81f, 0.98f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1273,41 +1296,45 @@ void Renderer::drawFrame(int width, int height, const std::vector<DrawCommand>& 
         } else {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        d.drawCamera(*cams[i]);
+        drawCamera(*cams[i]);
     }
-    d.drawList(list, width, height);
-    d.drawOverlay(overlay, uiScale);
-    d.stats = nullptr;
-
-    if (d.samples > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.msaaFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.frameFbo);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-    d.haveFrame = true;
-    d.sweepTexts();
-    stats.textTextures = static_cast<int>(d.texts.size());
+    drawList(list, width, height);
+    drawOverlay(overlay, uiScale);
+    haveFrame = true;
+    sweepTexts();
 }
 
-void Renderer::present(int width, int height) {
-    Impl& d = *impl_;
-    if (!d.haveFrame) return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frameFbo);
+// An offscreen frame into the window's back buffer (resolving its samples).
+void Renderer::Impl::resolve() {
+    if (direct) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, offFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, d.targetW, d.targetH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, targetW, targetH, 0, 0, targetW, targetH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::present(int, int) {
+    if (impl_->haveFrame) impl_->resolve();
 }
 
 bool Renderer::readFrame(Image& out) {
     Impl& d = *impl_;
     if (!d.haveFrame) return false;
+    // The frame is drawn again from what the last one was given (nothing has
+    // moved since) and read from the back buffer before any swap.
+    FrameStats scratch;
+    d.stats = &scratch;
+    d.render(d.lastList, d.lastOverlay, d.lastScale, d.targetW, d.targetH);
+    d.stats = nullptr;
+    if (!d.haveFrame) return false;
+    d.resolve();
     out.width = d.targetW;
     out.height = d.targetH;
     std::vector<uint8_t> rows(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frameFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     // GL counts rows from the bottom.
     out.rgba.resize(rows.size());
     const size_t stride = static_cast<size_t>(out.width) * 4;

@@ -24,13 +24,15 @@ public:
     bool init(bool gles, int msaa, std::string& error);
     void shutdown();
 
-    // Draws one frame at width x height pixels into the frame's target: the
-    // cameras, the 2D list, then the overlay lines (when any).
+    // Draws one frame at width x height pixels: the cameras, the 2D list,
+    // then the overlay lines (when any). It goes straight into the window's
+    // back buffer, or into an offscreen target when multisampling.
     void drawFrame(int width, int height, const std::vector<DrawCommand>& list, const std::vector<std::string>& overlay,
                    float uiScale, FrameStats& stats);
-    // Copies the frame to the window's framebuffer (the caller swaps).
+    // Puts the frame into the window's back buffer (the caller swaps).
     void present(int width, int height);
-    // The last frame drawn, rows from the top.
+    // The last frame drawn, rows from the top: drawn again into the back
+    // buffer and read there, so the window's next swap shows it as well.
     bool readFrame(Image& out);
     void finish();
     std::string name() const { return name_; }

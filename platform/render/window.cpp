@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/core/camera.h"
 #include "platform/core/log.h"
@@ -46,6 +47,8 @@ struct WindowState {
     uint64_t lastSignature = 0;
     double lastDrawn = 0;
     bool redraw = true;  // input, exposure or a resize since the last draw
+    std::function<void()> afterFirst;
+    double openedAt = 0;
 
     void updateSize() {
         if (!window) return;
@@ -150,6 +153,7 @@ public:
         WindowState& s = st();
         if (!s.window) return;
         double start = nowMs();
+        bool drew = false;
         int w = static_cast<int>(s.space.drawable.x), h = static_cast<int>(s.space.drawable.y);
         if (w > 0 && h > 0 && !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) {
             s.overlayLines.clear();
@@ -179,8 +183,10 @@ public:
                 s.lastSignature = signature;
                 s.lastDrawn = start;
                 s.redraw = false;
+                drew = true;
             }
         }
+        if (s.afterFirst && (drew || start - s.openedAt > 1000)) std::exchange(s.afterFirst, nullptr)();
         draw2d::clear();
         s.stats.renderMs = nowMs() - start;
         // Sleep out the rest of the frame: an idle menu needs no more.
@@ -248,7 +254,7 @@ bool openWindow(const WindowOptions& options, std::string& error) {
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the frame draws into its own target
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);  // frames without multisampling draw straight into the window
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
@@ -281,7 +287,7 @@ bool openWindow(const WindowOptions& options, std::string& error) {
     s.closeRequested = false;
     s.fingers.clear();
     s.updateSize();
-    s.lastPresent = nowMs();
+    s.lastPresent = s.openedAt = nowMs();
     log::info("render: " + s.renderer.name());
     return true;
 }
@@ -408,6 +414,8 @@ void setFullscreen(bool on) {
     if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) s.fullscreen = on;
     s.updateSize();
 }
+
+void afterFirstFrame(std::function<void()> fn) { st().afterFirst = std::move(fn); }
 
 void setOverlay(bool on) { st().overlay = on; }
 bool overlayVisible() { return st().overlay; }

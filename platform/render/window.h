@@ -13,6 +13,7 @@
 //   while (render::pumpEvents() && !world().quitRequested())
 //       world().frame(render::frameDelta());           // draws, presents, paces
 //   render::closeWindow();
+#include <functional>
 #include <string>
 
 namespace ty {
@@ -51,6 +52,10 @@ void setDeviceInput(bool on);
 void setFullscreen(bool on);
 void setOverlay(bool on);
 bool overlayVisible();
+// Runs `fn` once, right after the first frame is on screen (or a second
+// after the window opened, when none could be drawn by then: a window
+// started minimised). Work the first frame does not need waits here.
+void afterFirstFrame(std::function<void()> fn);
 // Writes the last presented frame as a PNG.
 bool screenshot(const std::string& path, std::string& error);
 // Real seconds since the previous call, clamped to [0, 0.1]: the frame time

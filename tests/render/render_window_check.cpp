@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -121,6 +122,10 @@ void pushDrawList() {
     list.push_back(bar);
 }
 
+// --msaa N: draw through the multisampled offscreen target (a software
+// rasteriser otherwise draws straight into the window's back buffer).
+int msaaSamples = -1;
+
 class Window : public ::testing::Environment {
 public:
     data::SceneCatalogue catalogue{"/nonexistent"};
@@ -132,6 +137,7 @@ public:
         render::WindowOptions o;
         o.title = "Truckyard render check";
         o.maxFps = 30;
+        o.msaa = msaaSamples;
         ASSERT_TRUE(render::openWindow(o, error)) << error;
         render::setPacing(false);
         world().setSceneSource(&catalogue);
@@ -440,7 +446,9 @@ TEST(RenderWindowPacing, TheCapSleepsOutTheFrame) {
 // --es: the run is on OpenGL ES (TRUCKYARD_GL=es); its screenshots get their
 // own names and the renderer must say it is ES.
 bool esRun = false;
-std::string shotName(const std::string& name) { return esRun ? name + "-es" : name; }
+std::string shotName(const std::string& name) {
+    return name + (esRun ? "-es" : "") + (msaaSamples > 0 ? "-msaa" : "");
+}
 
 TEST(RenderWindow, TheContextIsTheOneAskedFor) {
     std::string name = render::rendererName();
@@ -454,6 +462,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--es") esRun = true;
+        else if (std::string(argv[i]) == "--msaa" && i + 1 < argc) msaaSamples = std::atoi(argv[++i]);
     std::string why;
     if (!render::displayAvailable(&why)) {
         std::fprintf(stderr, "render_window_check: %s\n", why.c_str());

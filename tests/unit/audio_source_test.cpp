@@ -695,4 +695,35 @@ TEST_F(AudioTest, RestartingAudioDropsWhatPlayedAndSourcesPlayOnTheNewOutput) {
     EXPECT_EQ(sounds(), (std::vector<std::string>{"TEST_LOOP_200", "TEST_LOOP_200", "COIN"}));
 }
 
+// The windowed game starts silent and opens its device after the first
+// frame: a loop started before goes on in the device, a paused source stays
+// paused, a finished one-shot does not come back, and sources keep their
+// voices (stop still stops them).
+TEST_F(AudioTest, SwitchingOutputCarriesOnWhatIsPlaying) {
+    AudioSource* loop = makeSource("Loop", "TEST_LOOP_200");
+    AudioSource* held = makeSource("Held", "TEST_TONE_LONG_880");
+    AudioSource* done = makeSource("Done", "TEST_TONE_440");
+    loop->setLoop(true);
+    loop->play();
+    held->play();
+    held->pause();
+    done->playOneShot("TEST_TONE_660");
+    frames(40);  // 0.67 s: the 0.5 s one-shot is over
+    std::string error;
+    ASSERT_TRUE(ty::audio::switchOutput(AudioMode::Loopback, error)) << error;
+    ASSERT_EQ(ty::audio::output(), AudioOutput::Loopback);
+    EXPECT_TRUE(loop->isPlaying());
+    EXPECT_TRUE(held->isPaused());
+    std::vector<float> out = ty::audio::renderLoopback(samplesOf(0.3));
+    EXPECT_GT(toneLevel(out, 200, 0.0, 0.3), 0.4) << "the loop sounds in the new output";
+    EXPECT_LT(toneLevel(out, 660, 0.0, 0.3), 0.01) << "the finished one-shot stays finished";
+    EXPECT_LT(toneLevel(out, 880, 0.0, 0.3), 0.01) << "the paused source stays quiet";
+    held->unPause();
+    EXPECT_GT(toneLevel(ty::audio::renderLoopback(samplesOf(0.3)), 880, 0.0, 0.3), 0.4);
+    loop->stop();
+    held->stop();
+    EXPECT_LE(rmsSeconds(ty::audio::renderLoopback(samplesOf(0.2)), 0.02, 0.2), 1e-6);
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"TEST_LOOP_200", "TEST_TONE_LONG_880", "TEST_TONE_660"}));
+}
+
 }  // namespace
