@@ -97,6 +97,12 @@ void main() {
 // Shapes as signed distances in the quad's own units (pixels for the 2D
 // list, world units in the scene), anti-aliased over one screen pixel.
 // vParams: corner radius, outline width, fill amount, mode (shape + 8 x fill).
+// Each shape and fill is a program of its own (SHAPE and FILL are defined
+// before the source): a software rasteriser runs every branch of a shader
+// for every pixel, so one shader for all shapes cost each pixel all of them.
+// Quads without a shape (text, plain images) share the rounded rectangle's
+// program: most screens are those two, and every program a frame uses first
+// costs the software rasteriser a few milliseconds to set up.
 const char* kQuadFragment = R"(
 in vec2 vUv;
 in vec2 vLocal;
@@ -145,39 +151,45 @@ float heart(vec2 p, float s) {
 }
 
 void main() {
-    int mode = int(vParams.w + 0.5);
-    int shape = mode - (mode / 8) * 8;
-    int fill = mode / 8;
     vec2 p = vLocal;
     vec2 h = vHalf;
-    float d = -1.0e6;
-    if (shape == 1) d = roundRect(p, h, vParams.x);
-    else if (shape == 2 || shape == 5) d = length(p) - min(h.x, h.y);
-    else if (shape == 3) d = star(p, min(h.x, h.y), 0.5 * min(h.x, h.y));
-    else if (shape == 4) d = triangleUp(p, h);
-    else if (shape == 6) d = heart(p, min(h.x, h.y));
-    float aa = max(fwidth(d), 1.0e-5);
-    float cover = shape == 0 ? 1.0 : clamp(0.5 - d / aa, 0.0, 1.0);
-    if (shape == 5) cover *= clamp(1.0 - length(p) / max(min(h.x, h.y), 1.0e-5), 0.0, 1.0) * 1.8;
-
     vec4 c = texture(uTex, vUv) * vec4(vColor.rgb * vColor.a, vColor.a);
+#if SHAPE == 1
+    float d = roundRect(p, h, vParams.x);
+#elif SHAPE == 2 || SHAPE == 5
+    float d = length(p) - min(h.x, h.y);
+#elif SHAPE == 3
+    float d = star(p, min(h.x, h.y), 0.5 * min(h.x, h.y));
+#elif SHAPE == 4
+    float d = triangleUp(p, h);
+#else
+    float d = heart(p, min(h.x, h.y));
+#endif
+    float aa = max(fwidth(d), 1.0e-5);
+    float cover = clamp(0.5 - d / aa, 0.0, 1.0);
+#if SHAPE == 1
+    if (mod(vParams.w, 8.0) < 0.5) cover = 1.0;  // no shape: text, plain quads
+#endif
+#if SHAPE == 5
+    cover *= clamp(1.0 - length(p) / max(min(h.x, h.y), 1.0e-5), 0.0, 1.0) * 1.8;
+#endif
     if (vParams.y > 0.0) {
         float inner = clamp(0.5 - (d + vParams.y) / aa, 0.0, 1.0);
         c = mix(vec4(vOutline.rgb * vOutline.a, vOutline.a), c, inner);
     }
     float amount = vParams.z;
-    if (fill == 1) {
-        float edge = -h.x + 2.0 * h.x * amount;
-        cover *= clamp(0.5 - (p.x - edge) / max(fwidth(p.x), 1.0e-5), 0.0, 1.0);
-    } else if (fill == 2) {
-        float edge = -h.y + 2.0 * h.y * amount;
-        cover *= clamp(0.5 - (p.y - edge) / max(fwidth(p.y), 1.0e-5), 0.0, 1.0);
-    } else if (fill == 3) {
-        // Clockwise from the bottom.
-        float a = atan(-p.x, -p.y);
-        if (a < 0.0) a += 6.2831853;
-        if (a / 6.2831853 > amount) cover = 0.0;
-    }
+#if FILL == 1
+    float edge = -h.x + 2.0 * h.x * amount;
+    cover *= clamp(0.5 - (p.x - edge) / max(fwidth(p.x), 1.0e-5), 0.0, 1.0);
+#elif FILL == 2
+    float edge = -h.y + 2.0 * h.y * amount;
+    cover *= clamp(0.5 - (p.y - edge) / max(fwidth(p.y), 1.0e-5), 0.0, 1.0);
+#elif FILL == 3
+    // Clockwise from the bottom.
+    float a = atan(-p.x, -p.y);
+    if (a < 0.0) a += 6.2831853;
+    if (a / 6.2831853 > amount) cover = 0.0;
+#endif
     fragColor = c * min(cover, 1.0);
 }
 )";
@@ -207,6 +219,7 @@ struct QuadVertex {
     float params[4];
 };
 constexpr int kMaxQuads = 16384;  // one flush; 16-bit indices
+constexpr int kQuadModes = 8 * 4;  // shape + 8 x fill
 
 struct InstanceData {
     float model[16];
@@ -253,20 +266,14 @@ GLuint compile(GLenum kind, const std::string& source, std::string& error) {
     return s;
 }
 
-GLuint link(const std::string& header, const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, header + vs, error);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, header + fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
+// A program of two compiled shaders (which stay the caller's).
+GLuint linkShaders(GLuint v, GLuint f, std::string& error) {
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
+    glDetachShader(p, v);
+    glDetachShader(p, f);
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -276,6 +283,16 @@ GLuint link(const std::string& header, const char* vs, const char* fs, std::stri
         glDeleteProgram(p);
         return 0;
     }
+    return p;
+}
+
+GLuint link(const std::string& header, const char* vs, const char* fs, std::string& error) {
+    GLuint v = compile(GL_VERTEX_SHADER, header + vs, error);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, header + fs, error);
+    GLuint p = f ? linkShaders(v, f, error) : 0;
+    glDeleteShader(v);
+    if (f) glDeleteShader(f);
     return p;
 }
 
@@ -315,9 +332,20 @@ struct Frustum {
 struct Renderer::Impl {
     bool gles = false;
     int samples = 0;
-    GLuint meshProgram = 0, quadProgram = 0;
+    std::string header;  // of every shader: the GLSL version
+    GLuint meshProgram = 0;
     GLint uViewProj = -1, uLightDir = -1, uLightColor = -1, uAmbient = -1;
-    GLint uMatrix = -1, uTex = -1;
+    // The quad programs by mode, each linked when first drawn (the common
+    // ones at start), all with one vertex shader.
+    struct QuadProgram {
+        GLuint id = 0;
+        GLint uMatrix = -1, uTex = -1;
+        bool failed = false;
+    };
+    QuadProgram quadPrograms[kQuadModes];
+    GLuint quadVertex = 0;
+    int batchMode = 0;  // the program of the quads waiting to be drawn
+    Matrix4 quadMatrix;
     GLuint instanceVbo = 0;
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     // Every text image and a white block for plain shapes share one texture,
@@ -358,6 +386,7 @@ struct Renderer::Impl {
     std::unordered_map<std::string, bool> warnedSprites;
 
     bool init(bool wantGles, int msaa, std::string& error);
+    const QuadProgram* quadProgram(int mode, std::string& error);
     void release();
     void collectGarbage();
     bool ensureTargets(int w, int h);
@@ -409,17 +438,17 @@ void Renderer::shutdown() {
 bool Renderer::Impl::init(bool wantGles, int msaa, std::string& error) {
     gles = wantGles;
     ++contextGeneration();
-    const std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     meshProgram = link(header, kMeshVertex, kMeshFragment, error);
     if (!meshProgram) return false;
-    quadProgram = link(header, kQuadVertex, kQuadFragment, error);
-    if (!quadProgram) return false;
+    quadVertex = compile(GL_VERTEX_SHADER, header + kQuadVertex, error);
+    if (!quadVertex) return false;
+    // Text and rounded boards: on nearly every screen.
+    if (!quadProgram(kShapeRect, error)) return false;
     uViewProj = glGetUniformLocation(meshProgram, "uViewProj");
     uLightDir = glGetUniformLocation(meshProgram, "uLightDir");
     uLightColor = glGetUniformLocation(meshProgram, "uLightColor");
     uAmbient = glGetUniformLocation(meshProgram, "uAmbient");
-    uMatrix = glGetUniformLocation(quadProgram, "uMatrix");
-    uTex = glGetUniformLocation(quadProgram, "uTex");
 
     glGenBuffers(1, &instanceVbo);
 
@@ -477,7 +506,7 @@ bool Renderer::Impl::init(bool wantGles, int msaa, std::string& error) {
 }
 
 void Renderer::Impl::release() {
-    if (!meshProgram && !quadProgram) return;
+    if (!meshProgram && !quadVertex) return;
     texts.clear();
     collectGarbage();
     releaseTargets();
@@ -489,8 +518,13 @@ void Renderer::Impl::release() {
     glDeleteTextures(1, &atlas);
     atlas = 0;
     glDeleteProgram(meshProgram);
-    glDeleteProgram(quadProgram);
-    meshProgram = quadProgram = 0;
+    meshProgram = 0;
+    for (QuadProgram& q : quadPrograms) {
+        if (q.id) glDeleteProgram(q.id);
+        q = QuadProgram{};
+    }
+    glDeleteShader(quadVertex);
+    quadVertex = 0;
     haveFrame = false;
     ++contextGeneration();  // meshes uploaded so far belong to a context that is gone
 }
@@ -728,11 +762,29 @@ void Renderer::Impl::sweepTexts() {
 
 // ---- quads ---------------------------------------------------------------------------
 
+const Renderer::Impl::QuadProgram* Renderer::Impl::quadProgram(int mode, std::string& error) {
+    if (mode < 0 || mode >= kQuadModes) return nullptr;
+    if (mode % 8 == kShapeNone) mode += kShapeRect;
+    QuadProgram& q = quadPrograms[mode];
+    if (q.id || q.failed) return q.id ? &q : nullptr;
+    const std::string defines = "#define SHAPE " + std::to_string(mode % 8) + "\n#define FILL " + std::to_string(mode / 8) + "\n";
+    GLuint f = compile(GL_FRAGMENT_SHADER, header + defines + kQuadFragment, error);
+    if (f) {
+        q.id = linkShaders(quadVertex, f, error);
+        glDeleteShader(f);
+    }
+    if (!q.id) {
+        q.failed = true;
+        return nullptr;
+    }
+    q.uMatrix = glGetUniformLocation(q.id, "uMatrix");
+    q.uTex = glGetUniformLocation(q.id, "uTex");
+    return &q;
+}
+
 void Renderer::Impl::beginQuads(const Matrix4& matrix) {
     flushQuads();
-    glUseProgram(quadProgram);
-    glUniformMatrix4fv(uMatrix, 1, GL_FALSE, matrix.m);
-    glUniform1i(uTex, 0);
+    quadMatrix = matrix;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas);
     boundTexture = atlas;
@@ -740,7 +792,9 @@ void Renderer::Impl::beginQuads(const Matrix4& matrix) {
 
 void Renderer::Impl::pushQuad(const Vector3 corner[4], const Vector2 uv[4], Vector2 half, const Color color[4], Color outline,
                               float radius, float outlineWidth, float fillAmount, int mode) {
-    if (quads.size() >= static_cast<size_t>(kMaxQuads) * 4) flushQuads();
+    const int program = mode % 8 == kShapeNone ? mode + kShapeRect : mode;
+    if (quads.size() >= static_cast<size_t>(kMaxQuads) * 4 || program != batchMode) flushQuads();
+    batchMode = program;
     const Vector2 local[4] = {{-half.x, half.y}, {half.x, half.y}, {half.x, -half.y}, {-half.x, -half.y}};
     for (int i = 0; i < 4; ++i) {
         QuadVertex v;
@@ -765,6 +819,16 @@ void Renderer::Impl::pushQuad(const Vector3 corner[4], const Vector2 uv[4], Vect
 
 void Renderer::Impl::flushQuads() {
     if (quads.empty()) return;
+    std::string error;
+    const QuadProgram* program = quadProgram(batchMode, error);
+    if (!program) {
+        if (!error.empty()) log::error("render: the shader of quad mode " + std::to_string(batchMode) + " does not build: " + error);
+        quads.clear();
+        return;
+    }
+    glUseProgram(program->id);
+    glUniformMatrix4fv(program->uMatrix, 1, GL_FALSE, quadMatrix.m);
+    glUniform1i(program->uTex, 0);
     glBindVertexArray(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
     // A fresh store of just the size needed each time: the driver need not
