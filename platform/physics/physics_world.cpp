@@ -164,7 +164,13 @@ PhysicsWorld& physicsWorld() {
 
 PhysicsWorld::PhysicsWorld() {
     matrix_.fill(0xFFFFFFFFu);
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's pools start at 4096 contacts and pairs, some 4 MB written
+    // through at start; the game's scenes touch far fewer, and past the pool
+    // Bullet allocates as it goes.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<Dispatcher>(config_.get(), *this);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
