@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/core/camera.h"
@@ -395,6 +397,14 @@ struct Renderer::Impl {
     void resolve();
     GpuMesh* upload(const Mesh& m);
     const TextTexture* text(const std::string& s, const TextStyle& style);
+    static std::string textKey(const std::string& s, const TextStyle& style);
+    Image textImage(const std::string& s, const TextStyle& style, float& pxScale) const;
+    const TextTexture* placeText(const std::string& key, Image img, float pxScale);
+    // A software rasteriser builds a program's pipeline at its first draw:
+    // the first frame draws one invisible quad early, while a worker draws
+    // the frame's text.
+    bool quadsWarm = false;
+    void warmUpQuads();
     void sweepTexts();
     void resetAtlas();
     void allocateAtlas(int size);
@@ -525,6 +535,7 @@ void Renderer::Impl::release() {
     }
     glDeleteShader(quadVertex);
     quadVertex = 0;
+    quadsWarm = false;
     haveFrame = false;
     ++contextGeneration();  // meshes uploaded so far belong to a context that is gone
 }
@@ -679,7 +690,7 @@ bool Renderer::Impl::place(int w, int h, int& x, int& y) {
     return true;
 }
 
-const Renderer::Impl::TextTexture* Renderer::Impl::text(const std::string& s, const TextStyle& style) {
+std::string Renderer::Impl::textKey(const std::string& s, const TextStyle& style) {
     std::string key;
     key.reserve(s.size() + 48);
     key += s;
@@ -688,14 +699,14 @@ const Renderer::Impl::TextTexture* Renderer::Impl::text(const std::string& s, co
            std::to_string(static_cast<int>(style.align)) + "/" + std::to_string(static_cast<int>(style.maxWidth)) + "/" +
            std::to_string(static_cast<int>(style.lineSpacing * 100)) + "/" + std::to_string(static_cast<int>(style.scale * 100));
     if (style.baseColor != Color::white()) key += style.baseColor.toHex();
-    auto it = texts.find(key);
-    if (it != texts.end()) {
-        it->second.lastUsed = frame;
-        return it->second.empty ? nullptr : &it->second;
-    }
+    return key;
+}
+
+// The text's image, premultiplied, ready for the atlas. Touches no GL.
+Image Renderer::Impl::textImage(const std::string& s, const TextStyle& style, float& pxScale) const {
     TextStyle st = style;
     Image img = rasterizeText(s, st);
-    float pxScale = 1;
+    pxScale = 1;
     // Too large for the atlas: drawn smaller, shown at its size.
     for (int tries = 0; tries < 4 && (img.width > maxAtlasSize - 4 || img.height > maxAtlasSize - 14); ++tries) {
         float fit = 0.95f * std::min(static_cast<float>(maxAtlasSize - 4) / static_cast<float>(img.width),
@@ -705,6 +716,27 @@ const Renderer::Impl::TextTexture* Renderer::Impl::text(const std::string& s, co
         pxScale /= fit;
         img = rasterizeText(s, st);
     }
+    // Premultiplied, as everything blends here.
+    for (size_t i = 0; i < img.rgba.size(); i += 4) {
+        unsigned a = img.rgba[i + 3];
+        for (int k = 0; k < 3; ++k) img.rgba[i + k] = static_cast<uint8_t>((img.rgba[i + k] * a + 127) / 255);
+    }
+    return img;
+}
+
+const Renderer::Impl::TextTexture* Renderer::Impl::text(const std::string& s, const TextStyle& style) {
+    std::string key = textKey(s, style);
+    auto it = texts.find(key);
+    if (it != texts.end()) {
+        it->second.lastUsed = frame;
+        return it->second.empty ? nullptr : &it->second;
+    }
+    float pxScale = 1;
+    Image img = textImage(s, style, pxScale);
+    return placeText(key, std::move(img), pxScale);
+}
+
+const Renderer::Impl::TextTexture* Renderer::Impl::placeText(const std::string& key, Image img, float pxScale) {
     TextTexture t;
     t.lastUsed = frame;
     int x = 0, y = 0;
@@ -727,11 +759,6 @@ const Renderer::Impl::TextTexture* Renderer::Impl::text(const std::string& s, co
         }
     }
     if (!img.empty()) {
-        // Premultiplied, as everything blends here.
-        for (size_t i = 0; i < img.rgba.size(); i += 4) {
-            unsigned a = img.rgba[i + 3];
-            for (int k = 0; k < 3; ++k) img.rgba[i + k] = static_cast<uint8_t>((img.rgba[i + k] * a + 127) / 255);
-        }
         glBindTexture(GL_TEXTURE_2D, atlas);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
@@ -942,19 +969,76 @@ bool Renderer::Impl::uiTextStyle(const DrawCommand& cmd, TextStyle& st) const {
 void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::vector<DrawCommand>& list) {
     // New text goes into the atlas before the frame's first draw: changing a
     // texture between draws makes a driver finish what it has queued.
+    struct Wanted {
+        std::string key, text;
+        TextStyle style;
+        Image image;
+        float pxScale = 1;
+    };
+    std::vector<Wanted> wanted;
+    auto want = [&](const std::string& s, const TextStyle& style) {
+        std::string key = textKey(s, style);
+        if (auto it = texts.find(key); it != texts.end()) {
+            it->second.lastUsed = frame;
+            return;
+        }
+        for (const Wanted& w : wanted)
+            if (w.key == key) return;
+        wanted.push_back({std::move(key), s, style, {}, 1});
+    };
     TextStyle st;
     Matrix4 m;
     for (const Camera* cam : cams)
         for (const TextMesh* t : TextMesh::live())
             if (!t->text.empty()) {
                 worldTextStyle(*cam, *t, m, st);
-                text(t->text, st);
+                want(t->text, st);
             }
     for (const DrawCommand& c : list)
         if (c.kind == DrawCommand::Kind::Text && !c.text.empty()) {
             uiTextStyle(c, st);
-            text(c.text, st);
+            want(c.text, st);
         }
+    if (wanted.empty()) return;
+    auto drawAll = [this, &wanted] {
+        for (Wanted& w : wanted) w.image = textImage(w.text, w.style, w.pxScale);
+    };
+    bool drawn = false;
+    if (!quadsWarm) {
+        // Nothing else uses the fonts while the worker has them: this thread
+        // only makes GL calls until it joins.
+        try {
+            std::thread worker(drawAll);
+            warmUpQuads();
+            worker.join();
+            drawn = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: drawn here below.
+        }
+    }
+    if (!drawn) drawAll();
+    for (Wanted& w : wanted) placeText(w.key, std::move(w.image), w.pxScale);
+}
+
+void Renderer::Impl::warmUpQuads() {
+    quadsWarm = true;
+    // The state drawList() draws with, and a quad of no colour: it blends to
+    // nothing, and the frame is cleared after it anyway.
+    Matrix4 ortho;
+    ortho.at(0, 0) = 2.0f / static_cast<float>(std::max(targetW, 1));
+    ortho.at(1, 1) = -2.0f / static_cast<float>(std::max(targetH, 1));
+    ortho.at(0, 3) = -1;
+    ortho.at(1, 3) = 1;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    beginQuads(ortho);
+    const Vector3 c[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const Vector2 uv[4] = {whiteUv, whiteUv, whiteUv, whiteUv};
+    const Color none[4] = {Color::clear(), Color::clear(), Color::clear(), Color::clear()};
+    pushQuad(c, uv, {0.5f, 0.5f}, none, Color::clear(), 0, 0, 1, kShapeRect);
+    flushQuads();
 }
 
 void Renderer::Impl::drawCamera(Camera& cam) {

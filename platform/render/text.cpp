@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace ty::render {
 
@@ -29,6 +30,24 @@ struct Fonts {
     bool ok = false;
     std::string why;
     std::map<std::pair<int, bool>, TTF_Font*> open;
+    // Each face's file, read once: every size opens from memory, and glyphs
+    // load without a file read apiece.
+    std::vector<uint8_t> files[2];
+
+    const std::vector<uint8_t>& file(bool bold) {
+        std::vector<uint8_t>& data = files[bold ? 1 : 0];
+        if (!data.empty()) return data;
+        std::string path = fontDirectory() + (bold ? "/Andika-Bold.ttf" : "/Andika-Regular.ttf");
+        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+            Sint64 size = SDL_RWsize(rw);
+            if (size > 0) {
+                data.resize(static_cast<size_t>(size));
+                if (SDL_RWread(rw, data.data(), 1, data.size()) != data.size()) data.clear();
+            }
+            SDL_RWclose(rw);
+        }
+        return data;
+    }
 
     bool init() {
         if (tried) return ok;
@@ -49,8 +68,8 @@ struct Fonts {
         int px = std::clamp(static_cast<int>(std::lround(size)), 1, 1000);
         auto key = std::make_pair(px, bold);
         if (auto it = open.find(key); it != open.end()) return it->second;
-        std::string path = fontDirectory() + (bold ? "/Andika-Bold.ttf" : "/Andika-Regular.ttf");
-        TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+        const std::vector<uint8_t>& data = file(bold);
+        TTF_Font* f = data.empty() ? nullptr : TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, px);
         if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
         open[key] = f;
         return f;
@@ -81,8 +100,11 @@ TextMeasurer ttfMeasurer() {
     return m;
 }
 
-// Straight-alpha "over": letters of neighbouring parts may overlap a little.
+// Straight-alpha "over" of a rendered run (ARGB8888, as SDL_ttf gives it:
+// B, G, R, A in memory) tinted: letters of neighbouring parts may overlap a
+// little. Most pixels land on nothing and are copied.
 void blendOver(Image& dst, const SDL_Surface* src, int ox, int oy, Color tint) {
+    const float tr = tint.r * 255, tg = tint.g * 255, tb = tint.b * 255;
     for (int y = 0; y < src->h; ++y) {
         int dy = oy + y;
         if (dy < 0 || dy >= dst.height) continue;
@@ -90,16 +112,21 @@ void blendOver(Image& dst, const SDL_Surface* src, int ox, int oy, Color tint) {
         for (int x = 0; x < src->w; ++x) {
             int dx = ox + x;
             if (dx < 0 || dx >= dst.width) continue;
-            const uint8_t* s = row + x * 4;  // R, G, B, A in memory (ABGR8888)
+            const uint8_t* s = row + x * 4;
             float sa = s[3] / 255.0f * tint.a;
             if (sa <= 0) continue;
             uint8_t* d = &dst.rgba[(static_cast<size_t>(dy) * static_cast<size_t>(dst.width) + static_cast<size_t>(dx)) * 4];
+            float sc[3] = {s[2] / 255.0f * tr, s[1] / 255.0f * tg, s[0] / 255.0f * tb};
+            if (d[3] == 0) {
+                for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(std::lround(std::clamp(sc[k], 0.0f, 255.0f)));
+                d[3] = static_cast<uint8_t>(std::lround(std::clamp(sa, 0.0f, 1.0f) * 255));
+                continue;
+            }
             float da = d[3] / 255.0f;
             float a = sa + da * (1 - sa);
-            float sc[3] = {s[0] / 255.0f * tint.r, s[1] / 255.0f * tint.g, s[2] / 255.0f * tint.b};
             for (int k = 0; k < 3; ++k) {
-                float v = (sc[k] * sa + d[k] / 255.0f * da * (1 - sa)) / a;
-                d[k] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+                float v = (sc[k] * sa + d[k] * da * (1 - sa)) / a;
+                d[k] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
             }
             d[3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
         }
@@ -148,16 +175,20 @@ Image rasterizeText(const std::string& text, const TextStyle& style) {
         TTF_Font* f = fonts().get(r.size, r.bold);
         if (!f) continue;
         SDL_Surface* s = TTF_RenderUTF8_Blended(f, p.text.c_str(), SDL_Color{255, 255, 255, 255});
+        if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(s);
+            s = conv;
+        }
         if (!s) continue;
-        SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+        {
+            SDL_LockSurface(s);
+            Color c = r.colored ? r.color : style.baseColor;
+            blendOver(img, s, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.baseline)) - TTF_FontAscent(f),
+                      c);
+            SDL_UnlockSurface(s);
+        }
         SDL_FreeSurface(s);
-        if (!conv) continue;
-        SDL_LockSurface(conv);
-        Color c = r.colored ? r.color : style.baseColor;
-        blendOver(img, conv, static_cast<int>(std::lround(p.x)),
-                  static_cast<int>(std::lround(p.baseline)) - TTF_FontAscent(f), c);
-        SDL_UnlockSurface(conv);
-        SDL_FreeSurface(conv);
     }
     return img;
 }
