@@ -2,10 +2,11 @@
 // with LD_PRELOAD (bench/first_frame.sh does this): no engine code changes.
 //
 // It stands in for a few library calls the game makes through shared
-// libraries (SDL, SDL_ttf, OpenAL, SQLite), passes each straight on, and notes
-// the wall-clock time (CLOCK_REALTIME) at the entry and the return of its
-// first call. When the first SDL_GL_SwapWindow returns, the first frame has
-// been drawn and handed to the X server: it then writes one line of
+// libraries (SDL, SDL_ttf, OpenAL, SQLite, EGL), passes each straight on, and
+// notes the wall-clock time (CLOCK_REALTIME) at the entry and the return of
+// its first call. When the first swap returns (eglSwapBuffers, or
+// SDL_GL_SwapWindow when SDL made the context), the first frame has been
+// drawn and handed to the X server: it then writes one line of
 // milliseconds since TY_PROBE_T0 (the launcher's clock reading just before
 // exec, in seconds as bash's $EPOCHREALTIME gives it). The probe makes one
 // round trip to the X server (XSync) after that swap, so the time is when the
@@ -24,6 +25,7 @@
 //                   as a binary PPM (read back before the swap), to see that it
 //                   is the hub
 //   TY_PROBE_SWAPS  N: also note the return of the Nth swap (a later frame)
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -51,6 +53,7 @@ Mark marks[] = {{"SDL_InitSubSystem"}, {"sqlite3_open_v2"}, {"alcOpenDevice"}, {
                 {"SDL_CreateWindow"},  {"SDL_GL_CreateContext"}, {"TTF_Init"}, {"TTF_OpenFont"}};
 double loadedAt = 0;
 int swaps = 0;
+SDL_Window* gameWindow = nullptr;  // the last window SDL made
 double nthSwap = 0;
 bool synced = false;
 
@@ -113,7 +116,9 @@ void dumpBackBuffer(void* window, const char* path) {
     using GetSize = void (*)(void*, int*, int*);
     using GetProc = void* (*)(const char*);
     auto getSize = next<GetSize>("SDL_GL_GetDrawableSize");
-    auto getProc = next<GetProc>("SDL_GL_GetProcAddress");
+    // The game's context is EGL's own or SDL's.
+    void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    auto getProc = egl ? reinterpret_cast<GetProc>(dlsym(egl, "eglGetProcAddress")) : next<GetProc>("SDL_GL_GetProcAddress");
     using BindFb = void (*)(unsigned, unsigned);
     using ReadBuffer = void (*)(unsigned);
     using PixelStore = void (*)(unsigned, int);
@@ -141,28 +146,52 @@ void dumpBackBuffer(void* window, const char* path) {
 
 // A round trip to the X server after the first swap: when XSync returns, the
 // server has handled the frame's image, so it is on the (virtual) screen.
-void syncWithServer() {
-    void* glx = dlopen("libGLX.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (!glx) glx = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+// The connection is the window's own (SDL's), which EGL and GLX share.
+void syncWithServer(void* window) {
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!glx || !x11) return;
-    auto currentDisplay = reinterpret_cast<void* (*)()>(dlsym(glx, "glXGetCurrentDisplay"));
+    if (!x11) return;
     auto xsync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
-    if (!currentDisplay || !xsync) return;
-    if (void* display = currentDisplay()) {
-        xsync(display, 0);
+    if (!xsync) return;
+    using GetWMInfo = SDL_bool (*)(void*, SDL_SysWMinfo*);
+    auto getInfo = next<GetWMInfo>("SDL_GetWindowWMInfo");
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (getInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+        xsync(info.info.x11.display, 0);
         synced = true;
     }
 }
 
 __attribute__((constructor)) void probeLoaded() { loadedAt = nowSeconds(); }
 
+// A swap of the game's window, either way it has its context: `swap` runs it.
+template <typename Swap>
+void swapped(SDL_Window* window, Swap swap) {
+    ++swaps;
+    if (swaps == 1) {
+        if (const char* dump = std::getenv("TY_PROBE_DUMP")) dumpBackBuffer(window, dump);
+    }
+    swap();
+    if (swaps == 1) syncWithServer(window);
+    double at = nowSeconds();
+    const char* nth = std::getenv("TY_PROBE_SWAPS");
+    int n = nth ? std::atoi(nth) : 0;
+    bool exitNow = std::getenv("TY_PROBE_EXIT") && std::strcmp(std::getenv("TY_PROBE_EXIT"), "1") == 0;
+    static double firstAt = 0;
+    if (swaps == 1) firstAt = at;
+    if (swaps == n) nthSwap = at;
+    if (swaps == (n > 1 ? n : 1)) {
+        report(firstAt);
+        if (exitNow) _exit(0);
+    }
+}
+
 }  // namespace
 
 extern "C" {
 
-int SDL_InitSubSystem(unsigned flags) {
-    static auto real = next<int (*)(unsigned)>("SDL_InitSubSystem");
+int SDL_InitSubSystem(Uint32 flags) {
+    static auto real = next<int (*)(Uint32)>("SDL_InitSubSystem");
     return timed("SDL_InitSubSystem", [&] { return real(flags); });
 }
 
@@ -181,13 +210,15 @@ void* alcCreateContext(void* device, const int* attrs) {
     return timed("alcCreateContext", [&] { return real(device, attrs); });
 }
 
-void* SDL_CreateWindow(const char* title, int x, int y, int w, int h, unsigned flags) {
-    static auto real = next<void* (*)(const char*, int, int, int, int, unsigned)>("SDL_CreateWindow");
-    return timed("SDL_CreateWindow", [&] { return real(title, x, y, w, h, flags); });
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+    static auto real = next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow");
+    SDL_Window* made = timed("SDL_CreateWindow", [&] { return real(title, x, y, w, h, flags); });
+    if (made) gameWindow = made;
+    return made;
 }
 
-void* SDL_GL_CreateContext(void* window) {
-    static auto real = next<void* (*)(void*)>("SDL_GL_CreateContext");
+SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
+    static auto real = next<SDL_GLContext (*)(SDL_Window*)>("SDL_GL_CreateContext");
     return timed("SDL_GL_CreateContext", [&] { return real(window); });
 }
 
@@ -201,25 +232,16 @@ void* TTF_OpenFont(const char* file, int size) {
     return timed("TTF_OpenFont", [&] { return real(file, size); });
 }
 
-void SDL_GL_SwapWindow(void* window) {
-    static auto real = next<void (*)(void*)>("SDL_GL_SwapWindow");
-    ++swaps;
-    if (swaps == 1) {
-        if (const char* dump = std::getenv("TY_PROBE_DUMP")) dumpBackBuffer(window, dump);
-    }
-    real(window);
-    if (swaps == 1) syncWithServer();
-    double at = nowSeconds();
-    const char* nth = std::getenv("TY_PROBE_SWAPS");
-    int n = nth ? std::atoi(nth) : 0;
-    bool exitNow = std::getenv("TY_PROBE_EXIT") && std::strcmp(std::getenv("TY_PROBE_EXIT"), "1") == 0;
-    static double firstAt = 0;
-    if (swaps == 1) firstAt = at;
-    if (swaps == n) nthSwap = at;
-    if (swaps == (n > 1 ? n : 1)) {
-        report(firstAt);
-        if (exitNow) _exit(0);
-    }
+void SDL_GL_SwapWindow(SDL_Window* window) {
+    static auto real = next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    swapped(window, [&] { real(window); });
+}
+
+unsigned eglSwapBuffers(void* display, void* surface) {
+    static auto real = next<unsigned (*)(void*, void*)>("eglSwapBuffers");
+    unsigned ok = 0;
+    swapped(gameWindow, [&] { ok = real(display, surface); });
+    return ok;
 }
 
 }  // extern "C"

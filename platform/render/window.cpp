@@ -16,6 +16,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/render/draw2d.h"
+#include "platform/render/egl_window.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/sdl_input.h"
 
@@ -30,7 +31,8 @@ double nowMs() {
 
 struct WindowState {
     SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
+    SDL_GLContext gl = nullptr;  // SDL's OpenGL, or
+    detail::EglContext egl;      // a context made straight through EGL (X11)
     detail::Renderer renderer;
     WindowOptions options;
     bool pacing = true;
@@ -48,6 +50,7 @@ struct WindowState {
     double lastDrawn = 0;
     bool redraw = true;  // input, exposure or a resize since the last draw
     std::function<void()> afterFirst;
+    std::string api;  // how the context was made on X11: "EGL" or "GLX"
     double openedAt = 0;
 
     void updateSize() {
@@ -63,6 +66,20 @@ struct WindowState {
 WindowState& st() {
     static WindowState* s = new WindowState();  // lives to the process's end, as SDL does
     return *s;
+}
+
+bool hasContext(const WindowState& s) { return s.gl || s.egl.isOpen(); }
+void makeCurrent(WindowState& s) {
+    if (s.egl.isOpen()) s.egl.makeCurrent();
+    else if (s.gl) SDL_GL_MakeCurrent(s.window, s.gl);
+}
+void setSwapInterval(WindowState& s, int interval) {
+    if (s.egl.isOpen()) s.egl.setSwapInterval(interval);
+    else if (s.gl) SDL_GL_SetSwapInterval(interval);
+}
+void swapBuffers(WindowState& s) {
+    if (s.egl.isOpen()) s.egl.swapBuffers();
+    else SDL_GL_SwapWindow(s.window);
 }
 
 // A fingerprint of everything a frame shows: the 2D list, the overlay, the
@@ -179,7 +196,7 @@ public:
             if (s.redraw || moving || signature != s.lastSignature || start - s.lastDrawn > 5000 || !s.pacing) {
                 s.renderer.drawFrame(w, h, draw2d::commands(), s.overlayLines, s.space.scale(), s.stats);
                 s.renderer.present(w, h);
-                SDL_GL_SwapWindow(s.window);
+                swapBuffers(s);
                 s.lastSignature = signature;
                 s.lastDrawn = start;
                 s.redraw = false;
@@ -236,16 +253,66 @@ bool openWindow(const WindowOptions& options, std::string& error) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     s.options = options;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    auto makeWindow = [&](Uint32 more) {
+        return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                options.height, flags | more);
+    };
+    // TRUCKYARD_GL=es asks for OpenGL ES 3.0 first, as a phone has it.
+    const char* want = std::getenv("TRUCKYARD_GL");
+    const bool esFirst = want && std::string(want) == "es";
+    std::string why;
+    auto note = [&](const std::string& what) { why += (why.empty() ? "" : "; ") + what; };
+    bool gles = false;
+    s.api.clear();
+
+    // On X11, first a context straight through EGL on a plain window (SDL's
+    // own OpenGL set-up starts the driver twice). TRUCKYARD_DIRECT_EGL=0, or
+    // SDL_VIDEO_X11_FORCE_EGL in the environment, leaves it all to SDL.
+    const char* direct = std::getenv("TRUCKYARD_DIRECT_EGL");
+    const bool eglChosen = std::getenv(SDL_HINT_VIDEO_X11_FORCE_EGL) != nullptr;
+    if (detail::EglContext::supported() && std::string(SDL_GetCurrentVideoDriver()) == "x11" && !eglChosen &&
+        !(direct && std::string(direct) == "0")) {
+        s.window = makeWindow(0);
+        if (!s.window) note(std::string("a window: ") + SDL_GetError());
+        for (bool es : {esFirst, !esFirst}) {
+            if (!s.window) break;
+            std::string e;
+            if (s.egl.open(s.window, es, e)) {
+                gles = es;
+                s.api = "EGL";
+                break;
+            }
+            note(std::string(es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " (EGL on the window): " + e);
+        }
+        if (s.window && !s.egl.isOpen()) {
+            SDL_DestroyWindow(s.window);
+            s.window = nullptr;
+        }
+    }
+
+    // Then SDL's OpenGL: through EGL first, GLX after, on X11 (the driver is
+    // the same, and EGL has the window up sooner); SDL_VIDEO_X11_FORCE_EGL
+    // set in the environment decides alone.
     struct Attempt {
         int profile, major, minor;
         bool gles;
-    } attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
-    // TRUCKYARD_GL=es asks for OpenGL ES 3.0 first, as a phone has it.
-    const char* want = std::getenv("TRUCKYARD_GL");
-    if (want && std::string(want) == "es") std::swap(attempts[0], attempts[1]);
-    std::string why;
-    bool gles = false;
+        bool egl;
+    } attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false, true}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true, true},
+                    {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true, false}};
+    if (esFirst) {
+        std::swap(attempts[0], attempts[1]);
+        std::swap(attempts[2], attempts[3]);
+    }
     for (const Attempt& a : attempts) {
+        if (s.egl.isOpen()) break;
+        if (eglChosen) {
+            if (!a.egl) continue;  // one round of attempts, as the variable says
+        } else if (SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE) != a.egl) {
+            SDL_GL_UnloadLibrary();  // loaded again by the next window, the other way
+            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, a.egl ? "1" : "0");
+        }
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
@@ -255,29 +322,27 @@ bool openWindow(const WindowOptions& options, std::string& error) {
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);  // frames without multisampling draw straight into the window
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                    options.height, flags);
+        s.window = makeWindow(SDL_WINDOW_OPENGL);
         if (!s.window) {
-            why += std::string(why.empty() ? "" : "; ") + SDL_GetError();
+            note(std::string(a.egl ? "EGL: " : "GLX: ") + SDL_GetError());
             continue;
         }
         s.gl = SDL_GL_CreateContext(s.window);
         if (s.gl) {
             gles = a.gles;
+            if (std::string(SDL_GetCurrentVideoDriver()) == "x11") s.api = a.egl ? "EGL" : "GLX";
             break;
         }
-        why += std::string(why.empty() ? "" : "; ") + (a.gles ? "OpenGL ES 3.0: " : "OpenGL 3.3 core: ") + SDL_GetError();
+        note(std::string(a.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + (a.egl ? " (EGL): " : " (GLX): ") + SDL_GetError());
         SDL_DestroyWindow(s.window);
         s.window = nullptr;
     }
-    if (!s.gl) {
+    if (!hasContext(s)) {
         error = "no OpenGL 3.3 or OpenGL ES 3.0 context: " + why;
         return false;
     }
-    SDL_GL_MakeCurrent(s.window, s.gl);
-    SDL_GL_SetSwapInterval(options.vsync && s.pacing ? 1 : 0);
+    makeCurrent(s);
+    setSwapInterval(s, options.vsync && s.pacing ? 1 : 0);
     if (!s.renderer.init(gles, options.msaa, error)) {
         error = "the renderer cannot start: " + error;
         closeWindow();
@@ -288,18 +353,19 @@ bool openWindow(const WindowOptions& options, std::string& error) {
     s.fingers.clear();
     s.updateSize();
     s.lastPresent = s.openedAt = nowMs();
-    log::info("render: " + s.renderer.name());
+    log::info("render: " + rendererName());
     return true;
 }
 
 void closeWindow() {
     WindowState& s = st();
     if (!s.window) return;
-    if (s.gl) {
-        SDL_GL_MakeCurrent(s.window, s.gl);
+    if (hasContext(s)) {
+        makeCurrent(s);
         s.renderer.shutdown();
-        SDL_GL_DeleteContext(s.gl);
+        if (s.gl) SDL_GL_DeleteContext(s.gl);
         s.gl = nullptr;
+        s.egl.close();
     }
     SDL_DestroyWindow(s.window);
     s.window = nullptr;
@@ -405,7 +471,7 @@ bool pumpEvents() {
 void setPacing(bool on) {
     WindowState& s = st();
     s.pacing = on;
-    if (s.window) SDL_GL_SetSwapInterval(on && s.options.vsync ? 1 : 0);
+    if (s.window) setSwapInterval(s, on && s.options.vsync ? 1 : 0);
 }
 
 void setFullscreen(bool on) {
@@ -446,7 +512,13 @@ void waitIdle() {
     if (st().window) st().renderer.finish();
 }
 
-std::string rendererName() { return st().window ? st().renderer.name() : std::string(); }
+SDL_Window* sdlWindow() { return st().window; }
+
+std::string rendererName() {
+    const WindowState& s = st();
+    if (!s.window) return {};
+    return s.renderer.name() + (s.api.empty() ? "" : ", " + s.api);
+}
 
 const FrameStats& lastFrameStats() { return st().stats; }
 

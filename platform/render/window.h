@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+struct SDL_Window;
+
 namespace ty {
 class Registry;
 class Subsystem;
@@ -63,7 +65,10 @@ bool screenshot(const std::string& path, std::string& error);
 float frameDelta();
 // Waits for the GPU to finish the frame (benchmarks).
 void waitIdle();
-// Text of the GL driver ("llvmpipe ..."), empty without a window.
+// The SDL window (tests send it events and resize it); null without one.
+SDL_Window* sdlWindow();
+// Text of the GL driver ("llvmpipe ...", and ", EGL" or ", GLX" on X11),
+// empty without a window.
 std::string rendererName();
 
 struct FrameStats {

@@ -125,6 +125,10 @@ void pushDrawList() {
 // --msaa N: draw through the multisampled offscreen target (a software
 // rasteriser otherwise draws straight into the window's back buffer).
 int msaaSamples = -1;
+// --api NAME: the context must have come through EGL or GLX on X11 (EGL
+// is tried first; the GLX run hides EGL's drivers).
+std::string wantApi = "EGL";
+
 
 class Window : public ::testing::Environment {
 public:
@@ -298,7 +302,7 @@ TEST(RenderWindow, ParticlesAreSimulatedAndDrawn) {
 }
 
 TEST(RenderWindow, ResizingMovesScreenSizeAndTheProjection) {
-    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    SDL_Window* w = render::sdlWindow();
     ASSERT_NE(w, nullptr);
     SDL_SetWindowSize(w, 800, 600);
     for (int i = 0; i < 20 && screen::size().x != 800; ++i) {
@@ -331,7 +335,7 @@ void key(SDL_Keycode k, bool down) {
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.keysym.sym = k;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    e.key.windowID = SDL_GetWindowID(render::sdlWindow());
     push(e);
 }
 void step() {
@@ -447,13 +451,14 @@ TEST(RenderWindowPacing, TheCapSleepsOutTheFrame) {
 // own names and the renderer must say it is ES.
 bool esRun = false;
 std::string shotName(const std::string& name) {
-    return name + (esRun ? "-es" : "") + (msaaSamples > 0 ? "-msaa" : "");
+    return name + (esRun ? "-es" : "") + (msaaSamples > 0 ? "-msaa" : "") + (wantApi != "EGL" ? "-" + wantApi : "");
 }
 
 TEST(RenderWindow, TheContextIsTheOneAskedFor) {
     std::string name = render::rendererName();
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(name.find("OpenGL ES") != std::string::npos, esRun) << name;
+    EXPECT_TRUE(name.ends_with(", " + wantApi)) << name;
 }
 
 }  // namespace
@@ -463,6 +468,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--es") esRun = true;
         else if (std::string(argv[i]) == "--msaa" && i + 1 < argc) msaaSamples = std::atoi(argv[++i]);
+        else if (std::string(argv[i]) == "--api" && i + 1 < argc) wantApi = argv[++i];
     std::string why;
     if (!render::displayAvailable(&why)) {
         std::fprintf(stderr, "render_window_check: %s\n", why.c_str());
