@@ -256,6 +256,23 @@ int runApp(int argc, char** argv, const AppConfig& config) {
         std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
         return 2;
     }
+    render::WindowOptions wo;
+    if (!opt.headless) {
+        wo.width = settings::getInt("window.width");
+        wo.height = settings::getInt("window.height");
+        wo.fullscreen = opt.fullscreen || settings::getBool("window.fullscreen");
+        wo.vsync = settings::getBool("window.vsync");
+        wo.maxFps = settings::getInt("window.max_fps");
+        // The window and its GL driver get going while the rest starts up.
+        render::prepareWindow(wo);
+    }
+    // Whatever way this returns, a window that was started is closed.
+    struct WindowCloser {
+        bool windowed;
+        ~WindowCloser() {
+            if (windowed) render::closeWindow();
+        }
+    } closer{!opt.headless};
     time::setFixedDeltaTime(settings::getFloat("physics.step"));
     float dt = settings::getFloat("headless.frame_time");
     if (!(dt > 0 && dt <= 1)) dt = 1.0f / 60;
@@ -304,12 +321,6 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     // sounds before the first frame anyway).
     if (!audio::start(audio::AudioMode::Headless, error, audio::optionsFromSettings())) log::warning(error);
     if (!opt.headless) {
-        render::WindowOptions wo;
-        wo.width = settings::getInt("window.width");
-        wo.height = settings::getInt("window.height");
-        wo.fullscreen = opt.fullscreen || settings::getBool("window.fullscreen");
-        wo.vsync = settings::getBool("window.vsync");
-        wo.maxFps = settings::getInt("window.max_fps");
         if (!render::openWindow(wo, error)) {
             std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
             return 1;

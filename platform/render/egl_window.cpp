@@ -117,6 +117,12 @@ void EglContext::close() {
 
 bool EglContext::makeCurrent() { return context_ && eglMakeCurrent(display_, surface_, surface_, context_); }
 
+void EglContext::release() {
+    if (!display_) return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglReleaseThread();
+}
+
 void EglContext::swapBuffers() {
     if (context_) eglSwapBuffers(display_, surface_);
 }
@@ -138,6 +144,7 @@ bool EglContext::open(SDL_Window*, bool, std::string& error) {
 }
 void EglContext::close() {}
 bool EglContext::makeCurrent() { return false; }
+void EglContext::release() {}
 void EglContext::swapBuffers() {}
 void EglContext::setSwapInterval(int) {}
 

@@ -30,6 +30,8 @@ public:
     bool isOpen() const { return context_ != nullptr; }
 
     bool makeCurrent();
+    // Lets go of the context on this thread, so another can make it current.
+    void release();
     void swapBuffers();
     void setSwapInterval(int interval);
 

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/core/camera.h"
@@ -51,6 +53,11 @@ struct WindowState {
     bool redraw = true;  // input, exposure or a resize since the last draw
     std::function<void()> afterFirst;
     std::string api;  // how the context was made on X11: "EGL" or "GLX"
+    // prepareWindow(): the window made and its EGL context on the way.
+    bool prepared = false;
+    std::thread eglWorker;
+    bool eglGles = false;
+    std::string eglWhy;
     double openedAt = 0;
 
     void updateSize() {
@@ -244,52 +251,95 @@ bool displayAvailable(std::string* why) {
     return false;
 }
 
+namespace {
+
+Uint32 windowFlags(const WindowOptions& options) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return flags;
+}
+SDL_Window* makeWindow(const WindowOptions& options, Uint32 more) {
+    return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
+                            windowFlags(options) | more);
+}
+// TRUCKYARD_GL=es asks for OpenGL ES 3.0 first, as a phone has it.
+bool esFirst() {
+    const char* want = std::getenv("TRUCKYARD_GL");
+    return want && std::string(want) == "es";
+}
+
+// On X11, first a context straight through EGL on a plain window (SDL's own
+// OpenGL set-up starts the driver twice). TRUCKYARD_DIRECT_EGL=0, or
+// SDL_VIDEO_X11_FORCE_EGL in the environment, leaves it all to SDL. The
+// driver loads on a worker (it is most of the wait for a window) while the
+// caller goes on; openWindow() takes the context over.
+void startDirectEgl(WindowState& s, const WindowOptions& options) {
+    const char* direct = std::getenv("TRUCKYARD_DIRECT_EGL");
+    if (!detail::EglContext::supported() || std::string(SDL_GetCurrentVideoDriver()) != "x11" ||
+        std::getenv(SDL_HINT_VIDEO_X11_FORCE_EGL) || (direct && std::string(direct) == "0"))
+        return;
+    s.window = makeWindow(options, 0);
+    if (!s.window) {
+        s.eglWhy = std::string("a window: ") + SDL_GetError();
+        return;
+    }
+    // SDL has made Xlib safe for threads (XInitThreads), and nothing else
+    // uses the window or GL until the worker is joined.
+    auto open = [&s] {
+        for (bool es : {esFirst(), !esFirst()}) {
+            std::string e;
+            if (s.egl.open(s.window, es, e)) {
+                s.eglGles = es;
+                // The renderer starts on the thread that draws: set up on
+                // the worker it was slower.
+                s.egl.release();
+                return;
+            }
+            s.eglWhy += std::string(s.eglWhy.empty() ? "" : "; ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") +
+                        " (EGL on the window): " + e;
+        }
+    };
+    try {
+        s.eglWorker = std::thread(open);
+    } catch (const std::system_error&) {
+        open();
+    }
+}
+
+}  // namespace
+
+void prepareWindow(const WindowOptions& options) {
+    WindowState& s = st();
+    if (s.window || s.prepared || !displayAvailable()) return;
+    s.prepared = true;
+    s.options = options;
+    startDirectEgl(s, options);
+}
+
 bool openWindow(const WindowOptions& options, std::string& error) {
     WindowState& s = st();
-    if (s.window) return true;
+    if (hasContext(s)) return true;
     if (!displayAvailable(&error)) return false;
     // A finger also moves the pointer and holds its primary button, as the
     // game expects on a phone.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    s.options = options;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    auto makeWindow = [&](Uint32 more) {
-        return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                options.height, flags | more);
-    };
-    // TRUCKYARD_GL=es asks for OpenGL ES 3.0 first, as a phone has it.
-    const char* want = std::getenv("TRUCKYARD_GL");
-    const bool esFirst = want && std::string(want) == "es";
-    std::string why;
+    if (!s.prepared) {
+        s.prepared = true;
+        s.options = options;
+        startDirectEgl(s, options);
+    }
+    if (s.eglWorker.joinable()) s.eglWorker.join();
+    std::string why = s.eglWhy;
     auto note = [&](const std::string& what) { why += (why.empty() ? "" : "; ") + what; };
     bool gles = false;
     s.api.clear();
-
-    // On X11, first a context straight through EGL on a plain window (SDL's
-    // own OpenGL set-up starts the driver twice). TRUCKYARD_DIRECT_EGL=0, or
-    // SDL_VIDEO_X11_FORCE_EGL in the environment, leaves it all to SDL.
-    const char* direct = std::getenv("TRUCKYARD_DIRECT_EGL");
-    const bool eglChosen = std::getenv(SDL_HINT_VIDEO_X11_FORCE_EGL) != nullptr;
-    if (detail::EglContext::supported() && std::string(SDL_GetCurrentVideoDriver()) == "x11" && !eglChosen &&
-        !(direct && std::string(direct) == "0")) {
-        s.window = makeWindow(0);
-        if (!s.window) note(std::string("a window: ") + SDL_GetError());
-        for (bool es : {esFirst, !esFirst}) {
-            if (!s.window) break;
-            std::string e;
-            if (s.egl.open(s.window, es, e)) {
-                gles = es;
-                s.api = "EGL";
-                break;
-            }
-            note(std::string(es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " (EGL on the window): " + e);
-        }
-        if (s.window && !s.egl.isOpen()) {
-            SDL_DestroyWindow(s.window);
-            s.window = nullptr;
-        }
+    if (s.egl.isOpen()) {
+        gles = s.eglGles;
+        s.api = "EGL";
+    } else if (s.window) {
+        SDL_DestroyWindow(s.window);
+        s.window = nullptr;
     }
 
     // Then SDL's OpenGL: through EGL first, GLX after, on X11 (the driver is
@@ -301,10 +351,11 @@ bool openWindow(const WindowOptions& options, std::string& error) {
         bool egl;
     } attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false, true}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true, true},
                     {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true, false}};
-    if (esFirst) {
+    if (esFirst()) {
         std::swap(attempts[0], attempts[1]);
         std::swap(attempts[2], attempts[3]);
     }
+    const bool eglChosen = std::getenv(SDL_HINT_VIDEO_X11_FORCE_EGL) != nullptr;
     for (const Attempt& a : attempts) {
         if (s.egl.isOpen()) break;
         if (eglChosen) {
@@ -322,7 +373,7 @@ bool openWindow(const WindowOptions& options, std::string& error) {
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);  // frames without multisampling draw straight into the window
-        s.window = makeWindow(SDL_WINDOW_OPENGL);
+        s.window = makeWindow(options, SDL_WINDOW_OPENGL);
         if (!s.window) {
             note(std::string(a.egl ? "EGL: " : "GLX: ") + SDL_GetError());
             continue;
@@ -339,6 +390,7 @@ bool openWindow(const WindowOptions& options, std::string& error) {
     }
     if (!hasContext(s)) {
         error = "no OpenGL 3.3 or OpenGL ES 3.0 context: " + why;
+        closeWindow();
         return false;
     }
     makeCurrent(s);
@@ -359,6 +411,9 @@ bool openWindow(const WindowOptions& options, std::string& error) {
 
 void closeWindow() {
     WindowState& s = st();
+    if (s.eglWorker.joinable()) s.eglWorker.join();
+    s.prepared = false;
+    s.eglWhy.clear();
     if (!s.window) return;
     if (hasContext(s)) {
         makeCurrent(s);

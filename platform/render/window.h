@@ -36,6 +36,10 @@ struct WindowOptions {
 
 // True when a display can be opened (SDL's video starts); why not otherwise.
 bool displayAvailable(std::string* why = nullptr);
+// Opens the window and starts on its GL context on a worker (the driver
+// takes most of the wait), so that the caller can go on with its own
+// start-up; openWindow() with the same options then finishes. Optional.
+void prepareWindow(const WindowOptions& options);
 // Opens the window and its GL context; false with a message when it cannot.
 bool openWindow(const WindowOptions& options, std::string& error);
 void closeWindow();
