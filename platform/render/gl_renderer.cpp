@@ -15,6 +15,7 @@
 #include "platform/core/world.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particles.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/renderers.h"
 
 namespace ty::render::detail {
@@ -269,8 +270,9 @@ GLuint compile(GLenum kind, const std::string& source, std::string& error) {
 }
 
 // A program of two compiled shaders (which stay the caller's).
-GLuint linkShaders(GLuint v, GLuint f, std::string& error) {
+GLuint linkShaders(GLuint v, GLuint f, bool retrievable, std::string& error) {
     GLuint p = glCreateProgram();
+    if (retrievable) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
@@ -285,16 +287,6 @@ GLuint linkShaders(GLuint v, GLuint f, std::string& error) {
         glDeleteProgram(p);
         return 0;
     }
-    return p;
-}
-
-GLuint link(const std::string& header, const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, header + vs, error);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, header + fs, error);
-    GLuint p = f ? linkShaders(v, f, error) : 0;
-    glDeleteShader(v);
-    if (f) glDeleteShader(f);
     return p;
 }
 
@@ -335,6 +327,12 @@ struct Renderer::Impl {
     bool gles = false;
     int samples = 0;
     std::string header;  // of every shader: the GLSL version
+    // Linked programs kept between runs, when the driver gives binaries.
+    ProgramCache programCache;
+    bool binaries = false;
+    std::string driverId;
+    GLuint program(const std::string& vs, const std::string& fs, GLuint* sharedVertex, std::string& error);
+    void saveProgramCache();
     GLuint meshProgram = 0;
     GLint uViewProj = -1, uLightDir = -1, uLightColor = -1, uAmbient = -1;
     // The quad programs by mode, each linked when first drawn (the common
@@ -387,7 +385,7 @@ struct Renderer::Impl {
     std::vector<InstanceData> instances;
     std::unordered_map<std::string, bool> warnedSprites;
 
-    bool init(bool wantGles, int msaa, std::string& error);
+    bool init(bool wantGles, int msaa, const std::string& programCachePath, std::string& error);
     const QuadProgram* quadProgram(int mode, std::string& error);
     void release();
     void collectGarbage();
@@ -433,8 +431,8 @@ Renderer::~Renderer() {
     delete impl_;
 }
 
-bool Renderer::init(bool gles, int msaa, std::string& error) {
-    if (!impl_->init(gles, msaa, error)) return false;
+bool Renderer::init(bool gles, int msaa, const std::string& programCache, std::string& error) {
+    if (!impl_->init(gles, msaa, programCache, error)) return false;
     const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     name_ = std::string(r ? r : "?") + " (" + (v ? v : "?") + ")";
@@ -445,16 +443,31 @@ void Renderer::shutdown() {
     if (impl_) impl_->release();
 }
 
-bool Renderer::Impl::init(bool wantGles, int msaa, std::string& error) {
+bool Renderer::Impl::init(bool wantGles, int msaa, const std::string& programCachePath, std::string& error) {
     gles = wantGles;
     ++contextGeneration();
     header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
-    meshProgram = link(header, kMeshVertex, kMeshFragment, error);
+    // Program binaries are in OpenGL ES 3.0 and OpenGL 4.1 (or the
+    // extension), and only worth it when the driver has a format.
+    GLint formats = 0;
+    if (gles || epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary"))
+        glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    binaries = formats > 0 && !programCachePath.empty();
+    if (binaries) {
+        auto str = [](GLenum what) {
+            const char* v = reinterpret_cast<const char*>(glGetString(what));
+            return std::string(v ? v : "");
+        };
+        driverId = str(GL_VENDOR) + "\n" + str(GL_RENDERER) + "\n" + str(GL_VERSION);
+        std::string warning;
+        programCache.open(programCachePath, warning);
+        if (!warning.empty()) log::warning("render: " + warning);
+    }
+    meshProgram = program(header + kMeshVertex, header + kMeshFragment, nullptr, error);
     if (!meshProgram) return false;
-    quadVertex = compile(GL_VERTEX_SHADER, header + kQuadVertex, error);
-    if (!quadVertex) return false;
     // Text and rounded boards: on nearly every screen.
     if (!quadProgram(kShapeRect, error)) return false;
+    saveProgramCache();
     uViewProj = glGetUniformLocation(meshProgram, "uViewProj");
     uLightDir = glGetUniformLocation(meshProgram, "uLightDir");
     uLightColor = glGetUniformLocation(meshProgram, "uLightColor");
@@ -516,7 +529,7 @@ bool Renderer::Impl::init(bool wantGles, int msaa, std::string& error) {
 }
 
 void Renderer::Impl::release() {
-    if (!meshProgram && !quadVertex) return;
+    if (!meshProgram && !quadPrograms[kShapeRect].id && !quadVertex) return;
     texts.clear();
     collectGarbage();
     releaseTargets();
@@ -533,7 +546,7 @@ void Renderer::Impl::release() {
         if (q.id) glDeleteProgram(q.id);
         q = QuadProgram{};
     }
-    glDeleteShader(quadVertex);
+    if (quadVertex) glDeleteShader(quadVertex);
     quadVertex = 0;
     quadsWarm = false;
     haveFrame = false;
@@ -789,17 +802,64 @@ void Renderer::Impl::sweepTexts() {
 
 // ---- quads ---------------------------------------------------------------------------
 
+// A program from the cache when the driver takes its binary, else built
+// from source (and kept for the next run). `sharedVertex`: a vertex shader
+// the caller keeps, compiled here when first needed.
+GLuint Renderer::Impl::program(const std::string& vs, const std::string& fs, GLuint* sharedVertex, std::string& error) {
+    const uint64_t key = binaries ? ProgramCache::key({driverId, vs, fs}) : 0;
+    if (binaries)
+        if (const ProgramCache::Entry* e = programCache.find(key)) {
+            GLuint p = glCreateProgram();
+            glProgramBinary(p, e->format, e->data.data(), static_cast<GLsizei>(e->data.size()));
+            GLint ok = 0;
+            glGetProgramiv(p, GL_LINK_STATUS, &ok);
+            if (ok) return p;
+            glDeleteProgram(p);  // refused (a changed driver): built anew below
+            programCache.drop(key);
+        }
+    GLuint v = sharedVertex ? *sharedVertex : 0;
+    if (!v) {
+        v = compile(GL_VERTEX_SHADER, vs, error);
+        if (!v) return 0;
+        if (sharedVertex) *sharedVertex = v;
+    }
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint p = f ? linkShaders(v, f, binaries, error) : 0;
+    if (f) glDeleteShader(f);
+    if (!sharedVertex) glDeleteShader(v);
+    if (p && binaries) {
+        GLint length = 0;
+        glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &length);
+        ProgramCache::Entry e;
+        e.data.resize(static_cast<size_t>(std::max(length, 0)));
+        GLsizei got = 0;
+        GLenum format = 0;
+        if (length > 0) glGetProgramBinary(p, length, &got, &format, e.data.data());
+        if (got > 0) {
+            e.data.resize(static_cast<size_t>(got));
+            e.format = format;
+            programCache.put(key, std::move(e));
+        }
+    }
+    return p;
+}
+
+void Renderer::Impl::saveProgramCache() {
+    std::string error;
+    if (binaries && !programCache.save(error)) {
+        log::warning("render: programs are not kept for the next run: " + error);
+        binaries = false;  // said once
+    }
+}
+
 const Renderer::Impl::QuadProgram* Renderer::Impl::quadProgram(int mode, std::string& error) {
     if (mode < 0 || mode >= kQuadModes) return nullptr;
     if (mode % 8 == kShapeNone) mode += kShapeRect;
     QuadProgram& q = quadPrograms[mode];
     if (q.id || q.failed) return q.id ? &q : nullptr;
     const std::string defines = "#define SHAPE " + std::to_string(mode % 8) + "\n#define FILL " + std::to_string(mode / 8) + "\n";
-    GLuint f = compile(GL_FRAGMENT_SHADER, header + defines + kQuadFragment, error);
-    if (f) {
-        q.id = linkShaders(quadVertex, f, error);
-        glDeleteShader(f);
-    }
+    q.id = program(header + kQuadVertex, header + defines + kQuadFragment, &quadVertex, error);
+    if (meshProgram && q.id) saveProgramCache();  // a shape first drawn after start
     if (!q.id) {
         q.failed = true;
         return nullptr;

@@ -21,7 +21,8 @@ public:
 
     // gles: the context is OpenGL ES 3.0 (shaders take its header).
     // msaa: samples wanted; -1 picks 4, or none on a software rasteriser.
-    bool init(bool gles, int msaa, std::string& error);
+    // programCache: file of linked programs kept between runs ("" for none).
+    bool init(bool gles, int msaa, const std::string& programCache, std::string& error);
     void shutdown();
 
     // Draws one frame at width x height pixels: the cameras, the 2D list,

@@ -20,6 +20,7 @@
 #include "platform/render/draw2d.h"
 #include "platform/render/egl_window.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/sdl_input.h"
 
 namespace ty::render {
@@ -395,7 +396,10 @@ bool openWindow(const WindowOptions& options, std::string& error) {
     }
     makeCurrent(s);
     setSwapInterval(s, options.vsync && s.pacing ? 1 : 0);
-    if (!s.renderer.init(gles, options.msaa, error)) {
+    const std::string programs = options.programCache.empty() ? detail::ProgramCache::defaultPath()
+                                 : options.programCache == "-" ? std::string()
+                                                               : options.programCache;
+    if (!s.renderer.init(gles, options.msaa, programs, error)) {
         error = "the renderer cannot start: " + error;
         closeWindow();
         return false;

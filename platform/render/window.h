@@ -31,6 +31,9 @@ struct WindowOptions {
     bool vsync = true;
     int maxFps = 60;           // cap, so an idle menu does not burn a core; 0: none
     int msaa = -1;             // samples of anti-aliasing; -1: 4, or none on a software renderer
+    // Linked GL programs kept between runs: "" for the player's cache
+    // folder ($XDG_CACHE_HOME/truckyard), "-" for none.
+    std::string programCache;
     std::string title = "Truckyard";
 };
 
