@@ -420,6 +420,7 @@ struct Renderer::Impl {
     bool uiTextStyle(const DrawCommand& cmd, TextStyle& st) const;
     void prepareTexts(const std::vector<Camera*>& cams, const std::vector<DrawCommand>& list);
     void drawCamera(Camera& cam);
+    void begin2d(int w, int h);
     void drawList(const std::vector<DrawCommand>& list, int w, int h);
     void drawCommand(const DrawCommand& c);
     void drawOverlay(const std::vector<std::string>& lines, float scale);
@@ -1084,16 +1085,7 @@ void Renderer::Impl::warmUpQuads() {
     quadsWarm = true;
     // The state drawList() draws with, and a quad of no colour: it blends to
     // nothing, and the frame is cleared after it anyway.
-    Matrix4 ortho;
-    ortho.at(0, 0) = 2.0f / static_cast<float>(std::max(targetW, 1));
-    ortho.at(1, 1) = -2.0f / static_cast<float>(std::max(targetH, 1));
-    ortho.at(0, 3) = -1;
-    ortho.at(1, 3) = 1;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    beginQuads(ortho);
+    begin2d(std::max(targetW, 1), std::max(targetH, 1));
     const Vector3 c[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     const Vector2 uv[4] = {whiteUv, whiteUv, whiteUv, whiteUv};
     const Color none[4] = {Color::clear(), Color::clear(), Color::clear(), Color::clear()};
@@ -1420,8 +1412,8 @@ void Renderer::Impl::drawCommand(const DrawCommand& cmd) {
              shape + 8 * fill);
 }
 
-void Renderer::Impl::drawList(const std::vector<DrawCommand>& list, int w, int h) {
-    if (list.empty()) return;
+// Screen pixels from the top left, blended, no depth: the 2D list's state.
+void Renderer::Impl::begin2d(int w, int h) {
     Matrix4 ortho;
     ortho.at(0, 0) = 2.0f / static_cast<float>(w);
     ortho.at(1, 1) = -2.0f / static_cast<float>(h);
@@ -1432,6 +1424,11 @@ void Renderer::Impl::drawList(const std::vector<DrawCommand>& list, int w, int h
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     beginQuads(ortho);
+}
+
+void Renderer::Impl::drawList(const std::vector<DrawCommand>& list, int w, int h) {
+    if (list.empty()) return;
+    begin2d(w, h);
     for (const DrawCommand& c : list) drawCommand(c);
     flushQuads();
 }
