@@ -1426,10 +1426,34 @@ void Renderer::Impl::begin2d(int w, int h) {
     beginQuads(ortho);
 }
 
+namespace {
+// A plain opaque rectangle over the whole target, such as a menu's
+// background: what was drawn before it does not show.
+bool coversAll(const DrawCommand& c, int w, int h) {
+    if (c.kind == DrawCommand::Kind::Text) return false;
+    if (c.kind == DrawCommand::Kind::Image && (!c.sprite.empty() || c.fillAmount < 1)) return false;
+    if (c.color.a < 1 || c.cornerRadius > 0 || (c.outline.a > 0 && c.outlineWidth > 0)) return false;
+    const Rect& r = c.rect;
+    return r.x <= 0 && r.y <= 0 && r.x + r.width >= static_cast<float>(w) && r.y + r.height >= static_cast<float>(h);
+}
+}  // namespace
+
 void Renderer::Impl::drawList(const std::vector<DrawCommand>& list, int w, int h) {
     if (list.empty()) return;
     begin2d(w, h);
-    for (const DrawCommand& c : list) drawCommand(c);
+    // The last rectangle that covers everything is a clear (next to free
+    // for a software rasteriser, where shading it is a whole screen of
+    // pixels), and nothing under it is drawn.
+    size_t first = 0;
+    for (size_t i = list.size(); i-- > 0;)
+        if (coversAll(list[i], w, h)) {
+            const Color& c = list[i].color;
+            glClearColor(c.r, c.g, c.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            first = i + 1;
+            break;
+        }
+    for (size_t i = first; i < list.size(); ++i) drawCommand(list[i]);
     flushQuads();
 }
 

@@ -281,6 +281,46 @@ TEST(RenderWindow, FilledImagesShowOnlyTheirFill) {
         EXPECT_EQ(near(img.pixel(c.x, c.y), c.colour, 0.04f), c.filled) << c.what << ": " << show(img.pixel(c.x, c.y));
 }
 
+// A plain opaque rectangle over the whole window (a menu's background)
+// hides the scene and the 2D list drawn before it, and only those.
+TEST(RenderWindow, AFullScreenBackgroundHidesWhatIsUnderItOnly) {
+    render::pumpEvents();
+    const Vector2 size = screen::size();
+    auto& list = draw2d::commands();
+    list.clear();
+    DrawCommand under;
+    under.rect = {100, 100, 200, 200};
+    under.color = hex("#FF00FF");
+    list.push_back(under);
+    DrawCommand background;
+    background.kind = DrawCommand::Kind::Image;
+    background.rect = {0, 0, size.x, size.y};
+    background.color = hex("#BDE8FF");
+    list.push_back(background);
+    DrawCommand over;
+    over.rect = {1000, 100, 100, 80};
+    over.color = hex("#2EC4B6");
+    list.push_back(over);
+    world().frame(kFrame);
+    std::string error;
+    render::Image img;
+    ASSERT_TRUE(render::screenshot(kOut + "/" + shotName("background") + ".png", error)) << error;
+    ASSERT_TRUE(render::readPng(kOut + "/" + shotName("background") + ".png", img, error)) << error;
+    const Color back = hex("#BDE8FF");
+    struct Case {
+        const char* what;
+        Vector2 where;
+        Color colour;
+    } cases[] = {
+        {"the rectangle drawn before it", {150, 150}, back},
+        {"the scene's red box", onScreen("/RedBox"), back},
+        {"the top left pixel", {0, 0}, back},
+        {"the bottom right pixel", {size.x - 1, size.y - 1}, back},
+        {"the rectangle drawn after it", {1050, 140}, hex("#2EC4B6")},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(near(at(img, c.where), c.colour, 0.01f)) << c.what << ": " << show(at(img, c.where));
+}
+
 TEST(RenderWindow, ALaterCameraDrawsOverTheFirstWithoutClearingIt) {
     render::Image img = frameAndShot("scene");
     Camera* inset = world().find("/Inset Camera")->getComponent<Camera>();
