@@ -17,14 +17,9 @@
 # The preference store is a temporary file, written by the warm-up runs: a
 # returning player's start.
 set -euo pipefail
-self=$(realpath "$0")
-cd "$(dirname "$self")/.."
+source "$(dirname "$(realpath "$0")")/windowed_common.sh" "$@"
 build="${1:-build}"
 runs="${2:-10}"
-if [[ -z "${DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "first_frame.sh: needs a display or xvfb-run" >&2; exit 2; }
-    exec xvfb-run -a -s "-screen 0 1280x720x24" "$self" "$@"
-fi
 bin="$build/app/truckyard"
 probe="$build/bench/first_frame_probe.so"
 [[ -x "$bin" && -f "$probe" ]] || { echo "first_frame.sh: build $bin and $probe first" >&2; exit 2; }

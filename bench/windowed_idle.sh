@@ -17,16 +17,11 @@
 # (default 3) is the seconds waited before measuring. Extra arguments for the
 # game go in IDLE_ARGS (e.g. IDLE_ARGS="--settings my.ini").
 set -euo pipefail
-self=$(realpath "$0")
-cd "$(dirname "$self")/.."
+source "$(dirname "$(realpath "$0")")/windowed_common.sh" "$@"
 build="${1:-build}"
 runs="${2:-3}"
 seconds="${3:-10}"
 settle="${IDLE_SETTLE:-3}"
-if [[ -z "${DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "windowed_idle.sh: needs a display or xvfb-run" >&2; exit 2; }
-    exec xvfb-run -a -s "-screen 0 1280x720x24" "$self" "$@"
-fi
 bin="$build/app/truckyard"
 [[ -x "$bin" ]] || { echo "windowed_idle.sh: $bin is not built" >&2; exit 2; }
 work=$(mktemp -d)

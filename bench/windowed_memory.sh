@@ -13,14 +13,9 @@
 # pins the game (taskset -c). MEMORY_ASSETS=DIR plays another asset folder
 # (e.g. the committed one, exported with git archive).
 set -euo pipefail
-self=$(realpath "$0")
-cd "$(dirname "$self")/.."
+source "$(dirname "$(realpath "$0")")/windowed_common.sh" "$@"
 build="${1:-build}"
 runs="${2:-3}"
-if [[ -z "${DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "windowed_memory.sh: needs a display or xvfb-run" >&2; exit 2; }
-    exec xvfb-run -a -s "-screen 0 1280x720x24" "$self" "$@"
-fi
 bin="$build/app/truckyard"
 [[ -x "$bin" ]] || { echo "windowed_memory.sh: $bin is not built" >&2; exit 2; }
 work=$(mktemp -d)
