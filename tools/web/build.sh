@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the game for the browser into build-web/: the static page in
+# build-web/app (index.html, .js, .wasm, .data) and the game for node that
+# runs the test driver's scripts. The libraries come from tools/web/deps.sh.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+# Debian's emscripten finds its node modules here when node is not Debian's.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+prefix=$(tools/web/deps.sh | tail -n 1)
+build="${TRUCKYARD_WEB_BUILD:-$root/build-web}"
+emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRUCKYARD_WEB_PREFIX="$prefix" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=/bin/true >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
