@@ -86,8 +86,8 @@ struct Service {
         // The card takes the pointer: a press and release on its close button
         // closes it; it also closes by itself after a while.
         Rect close = closeButton();
-        if (input::getMouseButtonDown(0) && close.contains(input::pointerPosition())) closePressed = true;
-        if (input::getMouseButtonUp(0)) {
+        if (input::overlayPressed() && close.contains(input::pointerPosition())) closePressed = true;
+        if (input::overlayReleased()) {
             if (closePressed && close.contains(input::pointerPosition())) finishCard("closed");
             closePressed = false;
         }

@@ -475,12 +475,16 @@ bool pumpEvents() {
                 int b = detail::gameMouseButton(e.button.button);
                 if (b < 0) break;
                 Vector2 p = s.space.fromPoints(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                if (e.type == SDL_MOUSEBUTTONDOWN) input::queuePointerDown(b, p);
-                else input::queuePointerUp(b, p);
+                // SDL makes mouse events from the first finger too: they press
+                // the pointer, but the device is the finger's.
+                bool fromTouch = e.button.which == SDL_TOUCH_MOUSEID;
+                if (e.type == SDL_MOUSEBUTTONDOWN) input::queuePointerDown(b, p, fromTouch);
+                else input::queuePointerUp(b, p, fromTouch);
                 break;
             }
             case SDL_MOUSEMOTION:
-                input::queuePointerMove(s.space.fromPoints(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                input::queuePointerMove(s.space.fromPoints(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)),
+                                        e.motion.which == SDL_TOUCH_MOUSEID);
                 break;
             case SDL_MOUSEWHEEL: {
                 float y = e.wheel.preciseY;

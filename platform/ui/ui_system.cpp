@@ -328,17 +328,10 @@ void UiSystem::pointerEvents() {
 
     // The first finger, when the mouse is not already pressing.
     if (source_ == Source::Finger) {
-        bool found = false;
-        for (int i = 0; i < input::touchCount(); ++i) {
-            Touch t = input::getTouch(i);
-            if (t.fingerId != finger_) continue;
-            found = true;
-            if (t.phase == TouchPhase::Ended) releaseAt(t.position);
-            else if (t.phase == TouchPhase::Canceled) cancel();
-            else follow(t.position);
-            break;
-        }
-        if (!found) cancel();
+        Touch t;
+        if (!input::findTouch(finger_, t) || t.phase == TouchPhase::Canceled) cancel();
+        else if (t.phase == TouchPhase::Ended) releaseAt(t.position);
+        else follow(t.position);
     } else if (source_ == Source::None && input::touchCount() > 0) {
         Touch t = input::getTouch(0);
         if (t.phase == TouchPhase::Began) pressAt(t.position, Source::Finger, t.fingerId);
