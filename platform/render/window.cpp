@@ -544,6 +544,36 @@ void setFullscreen(bool on) {
     s.updateSize();
 }
 
+bool setWindowSize(int width, int height, std::string& error) {
+    WindowState& s = st();
+    if (!s.window) {
+        error = "no window to resize";
+        return false;
+    }
+    if (s.fullscreen) setFullscreen(false);
+    // The size asked for is in drawable pixels; SDL sizes windows in points.
+    float k = s.space.scale() > 0 ? s.space.scale() : 1;
+    int w = static_cast<int>(std::lround(static_cast<float>(width) / k));
+    int h = static_cast<int>(std::lround(static_cast<float>(height) / k));
+    SDL_SetWindowSize(s.window, w, h);
+    const double until = nowMs() + 2000;
+    int gotW = 0, gotH = 0;
+    for (;;) {
+        SDL_PumpEvents();
+        SDL_GetWindowSize(s.window, &gotW, &gotH);
+        if ((gotW == w && gotH == h) || nowMs() > until) break;
+        SDL_Delay(5);
+    }
+    s.updateSize();
+    s.redraw = true;
+    if (gotW != w || gotH != h) {
+        error = "the window stayed " + std::to_string(gotW) + " x " + std::to_string(gotH) + " points, not " +
+                std::to_string(w) + " x " + std::to_string(h);
+        return false;
+    }
+    return true;
+}
+
 void afterFirstFrame(std::function<void()> fn) { st().afterFirst = std::move(fn); }
 
 void setOverlay(bool on) { st().overlay = on; }
