@@ -1,0 +1,7 @@
+#include "games/assembly/assembly.h"
+
+namespace truckyard {
+
+void registerAssemblyTypes(ty::Registry&) {}
+
+}  // namespace truckyard

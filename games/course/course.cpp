@@ -1,0 +1,7 @@
+#include "games/course/course.h"
+
+namespace truckyard {
+
+void registerCourseTypes(ty::Registry&) {}
+
+}  // namespace truckyard

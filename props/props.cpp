@@ -1,0 +1,7 @@
+#include "props/props.h"
+
+namespace truckyard {
+
+void registerPropsTypes(ty::Registry&) {}
+
+}  // namespace truckyard
