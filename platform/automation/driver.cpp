@@ -1,6 +1,7 @@
 #include "platform/automation/driver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -106,10 +107,12 @@ bool parseFloat(const std::string& s, float& out) {
     out = std::strtof(s.c_str(), &end);
     return !s.empty() && end && *end == '\0' && std::isfinite(out);
 }
+// A whole number that fits a long; one with more digits is no number.
 bool parseInt(const std::string& s, long& out) {
     char* end = nullptr;
+    errno = 0;
     out = std::strtol(s.c_str(), &end, 10);
-    return !s.empty() && end && *end == '\0';
+    return !s.empty() && end && *end == '\0' && errno != ERANGE;
 }
 
 // ---- property paths ------------------------------------------------------------
@@ -776,6 +779,10 @@ bool selectFirst(const std::string& word, Entity*& out, std::string& error) {
 }
 
 constexpr int kAnyNumber = -1;  // no upper bound on a command's arguments
+
+// The most game time one command may run: a day. A script asking for more is
+// mistaken, and a run that long would look like a hang.
+constexpr double kMaxSeconds = 24 * 60 * 60;
 }  // namespace
 
 // A command as the console registers it: its name (one word, or two when
@@ -951,9 +958,15 @@ void Driver::stepFrames(long frames, Result& r) {
     r.value = Value::fromNumber(time::sinceStart());
 }
 
-long Driver::framesFor(float seconds) const {
-    float dt = host_.frameTime();
-    return static_cast<long>(std::ceil(seconds / dt - 1e-4));
+bool Driver::framesFor(float seconds, long& frames) const {
+    const double dt = host_.frameTime();
+    if (!(seconds >= 0 && seconds <= kMaxSeconds && dt > 0)) return false;
+    frames = static_cast<long>(std::ceil(seconds / dt - 1e-4));
+    return true;
+}
+
+bool Driver::framesAllowed(long frames) const {
+    return frames >= 0 && static_cast<double>(frames) * host_.frameTime() <= kMaxSeconds;
 }
 
 // ---- reading commands ------------------------------------------------------------
@@ -1096,6 +1109,7 @@ Driver::Result Driver::step(const Args&) {
 Driver::Result Driver::frames(const Args& a) {
     long k;
     if (!parseInt(a[0], k) || k < 0) return usage(a);
+    if (!framesAllowed(k)) return fail("frames: " + a[0] + " frames is more than a day of game time");
     Result r;
     stepFrames(k, r);
     return r;
@@ -1103,23 +1117,27 @@ Driver::Result Driver::frames(const Args& a) {
 
 Driver::Result Driver::wait(const Args& a) {
     float s;
+    long k;
     if (!parseFloat(a[0], s) || s < 0) return usage(a);
+    if (!framesFor(s, k)) return fail("wait: " + a[0] + " seconds is more than a day of game time");
     Result r;
-    stepFrames(framesFor(s), r);
+    stepFrames(k, r);
     return r;
 }
 
 Driver::Result Driver::load(const Args& a) {
     std::string name = unquote(a[0]);
     if (!world().loadScene(name)) return fail("scene '" + name + "' is not in the build order");
+    const size_t logged = log::lines().size();
     host_.step();  // the load happens at the end of this frame
     if (world().sceneName() != name) {
+        // The reason is the last error of this frame; a load can also be
+        // overtaken without one (a scene that loads another as it starts).
         std::string why;
-        for (auto it = log::lines().rbegin(); it != log::lines().rend(); ++it)
-            if (it->level == LogLevel::Error) {
-                why = it->text;
-                break;
-            }
+        const auto& lines = log::lines();
+        for (size_t i = lines.size(); i > std::min(logged, lines.size()) && why.empty(); --i)
+            if (lines[i - 1].level == LogLevel::Error) why = lines[i - 1].text;
+        if (why.empty()) why = "no error was logged, and the running scene is '" + world().sceneName() + "'";
         return fail("scene '" + name + "' failed to load: " + why);
     }
     host_.step();  // its first frame
@@ -1159,11 +1177,13 @@ Driver::Result Driver::pointer(const Args& a) {
 
 Driver::Result Driver::hold(const Args& a) {
     float s;
+    long k;
     if (!parseFloat(a[0], s) || s < 0) return usage(a);
+    if (!framesFor(s, k)) return fail("hold: " + a[0] + " seconds is more than a day of game time");
     std::string err;
     if (!host_.pointer("hold", 0, 0, err)) return fail(err);
     Result r;
-    stepFrames(framesFor(s), r);
+    stepFrames(k, r);
     if (!host_.pointer("release", 0, 0, err)) return fail(err);
     return r;
 }
@@ -1203,7 +1223,10 @@ Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
     Entity* ent;
     if (!selectOne(a[0], ent, r)) return r;
     float seconds;
-    if (!parseFloat(a[n - 1], seconds) || seconds < 0) return fail(std::string(a.command->name) + ": bad duration '" + a[n - 1] + "'");
+    long frameCount;
+    if (!parseFloat(a[n - 1], seconds) || !framesFor(seconds, frameCount))
+        return fail(std::string(a.command->name) + ": bad duration '" + a[n - 1] + "' (0 to a day, in seconds)");
+    frameCount = std::max(1L, frameCount);
     const Vector3 start = ent->transform().position();
     std::vector<Vector3> path{start};
     for (size_t i = 1; i + 2 < n; i += 2) {
@@ -1220,7 +1243,6 @@ Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
     // Walk the polyline at an even speed over the given time.
     float total = 0;
     for (size_t i = 1; i < path.size(); ++i) total += distance(path[i - 1], path[i]);
-    long frameCount = std::max(1L, framesFor(seconds));
     for (long f = 1; f <= frameCount; ++f) {
         float target = total * static_cast<float>(f) / static_cast<float>(frameCount);
         Vector3 at = path.back();

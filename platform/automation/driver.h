@@ -90,7 +90,9 @@ private:
     static Result usage(const Args& a);
     bool selectOne(const std::string& word, Entity*& out, Result& r);
     void stepFrames(long frames, Result& r);
-    long framesFor(float seconds) const;
+    // The whole frames that cover `seconds`; false past a day of game time.
+    bool framesFor(float seconds, long& frames) const;
+    bool framesAllowed(long frames) const;
     Result dragAlong(const Args& a, bool inPlane);
 
     // Handlers, in the table's order.

@@ -652,11 +652,72 @@ TEST_F(DriverTest, StepFramesAndWaitAdvanceByWholeFrames) {
 }
 
 TEST_F(DriverTest, BadTimeCommandsAreReported) {
-    for (const char* command : {"wait -1", "wait soon", "wait", "frames -2", "frames 1.5", "frames", "step 3"}) {
-        SCOPED_TRACE(command);
-        EXPECT_TRUE(isError(run(command), "usage: "));
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wait -1", "usage: wait SECONDS"},
+        {"wait soon", "usage: wait SECONDS"},
+        {"wait", "usage: wait SECONDS"},
+        {"wait nan", "usage: wait SECONDS"},
+        {"wait 1e39", "usage: wait SECONDS"},  // past a float
+        {"frames -2", "usage: frames N"},
+        {"frames 1.5", "usage: frames N"},
+        {"frames", "usage: frames N"},
+        {"step 3", "usage: step"},
+        // Past a long, or more game time than any script means: refused
+        // rather than run for ever (or cast past a long).
+        {"frames 12345678901234567890123", "usage: frames N"},
+        {"frames 9223372036854775807", "more than a day of game time"},
+        {"frames 5184001", "more than a day of game time"},
+        {"wait 1e30", "more than a day of game time"},
+        {"wait 86401", "more than a day of game time"},
+        {"hold 1e30", "more than a day of game time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(isError(run(c.command), c.message));
     }
     EXPECT_EQ(host.steps, 0);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+// Scene text is not always well-formed UTF-8; the JSON lines always are,
+// with U+FFFD for each byte that belongs to no character.
+TEST_F(DriverTest, TextThatIsNotUtf8ReachesTheJsonAsReplacementCharacters) {
+    struct Case {
+        std::string name;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"Truck \xc3\xa9 \xf0\x9f\x9a\x9a", "\"Truck \xc3\xa9 \xf0\x9f\x9a\x9a\""},  // é and a truck stay
+        {"a\xff" "b", "\"a\\ufffdb\""},                                                 // not a UTF-8 byte
+        {"\x80", "\"\\ufffd\""},                                                       // a lone continuation
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                                          // overlong '/'
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},                               // a surrogate
+        {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},                   // past U+10FFFF
+        {"cut \xe2\x82", "\"cut \\ufffd\\ufffd\""},                                   // cut short at the end
+        {"\xe2\x82" "x", "\"\\ufffd\\ufffdx\""},                                         // cut short inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        ty::Entity* garage = ty::world().find("/Yard/Garage");
+        ASSERT_NE(garage, nullptr);
+        garage->setName(c.name);
+        EXPECT_EQ(run("get \"/Yard/Big Truck\" DrvTruck.garage.name"), okLine(c.json));
+        garage->setName("Garage");
+    }
+}
+
+TEST_F(DriverTest, PositionsPastAFloatAreRefusedLikeFloatFields) {
+    for (const char* bad : {"[1e39, 0, 0]", "[0, -1e39, 0]", "[0, 0, 4e38]"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(isError(run("set " + kBig + " localPosition " + bad), "out of range"));
+        EXPECT_TRUE(isError(run("set " + kBig + " DrvTruck.target " + bad), "out of range"));
+    }
+    EXPECT_TRUE(isError(run("set " + kBig + " DrvTruck.speed 1e39"), "out of range"));
+    EXPECT_EQ(run("get " + kBig + " localPosition"), okLine("[1,2,3]"));
 }
 
 // ---- scenes ----------------------------------------------------------------------------
