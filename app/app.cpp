@@ -370,6 +370,8 @@ int runApp(int argc, char** argv, const AppConfig& config) {
             w.frame(render::frameDelta());
     }
     w.clear();
+    // Values a locked store could not take yet get their last chance.
+    preferences().flush();
     audio::shutdown();
     if (!opt.headless) {
         w.removeSubsystem(&render::subsystem());
