@@ -36,7 +36,7 @@ LEVEL_KEYS = {
     "Game1NumberDivide": 9,
 }
 RUNNER_KEYS = ["Game1NumberPlus", "Game1NumberMinus", "Game1NumberMultiply", "Game1NumberDivide"]
-ADVANCES_PER_RUN = 60
+ADVANCES_PER_RUN = 200
 
 
 def advance(level, limit):
