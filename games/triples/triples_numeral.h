@@ -1,0 +1,35 @@
+#pragma once
+// The chunky 3D numerals of the number pieces and of the row: each digit is
+// a few rounded strokes swept into a tube, with a ball at every stroke end
+// and corner, so it reads like a toy balloon number from every side. The
+// mesh is built once per digit and shared by every numeral that shows it.
+#include <memory>
+
+#include "platform/core/entity.h"
+#include "platform/core/reflect.h"
+#include "platform/render/mesh.h"
+
+namespace truckyard {
+
+// The numeral's size: about 2.5 wide and 3.2 high at scale 1, centred on the
+// entity's origin, facing -z (towards a camera that looks along +z).
+inline constexpr float kNumeralHeight = 3.24f;
+
+// The shared mesh of a digit 0 to 9; null for any other value.
+std::shared_ptr<ty::Mesh> numeralMesh(int digit);
+
+// On a numeral's model entity, beside its MeshFilter and MeshRenderer (the
+// renderer's material gives the colour). Scene values:
+//   digit  0 to 9, the numeral shown (default 1)
+class TriplesNumeral : public ty::Behaviour {
+public:
+    int digit = 1;
+
+    // Puts the digit's mesh into the entity's MeshFilter (an error in the
+    // log, naming the entity, when there is none or the digit is not 0 to 9).
+    void onCreate() override;
+};
+
+void registerTriplesNumeralTypes(ty::Registry& r);
+
+}  // namespace truckyard
