@@ -217,7 +217,16 @@ public:
         }
     }
 
+    // Lays the numeral down (a quarter turn back about x): the row and the
+    // pieces stand it up with a quarter turn forward, so the numeral's
+    // template needs no child to carry it upright.
+    void layDown() {
+        const ty::Quaternion back = ty::Quaternion::euler({-90, 0, 0});
+        for (Vector3& p : v) p = back * p;
+        for (Vector3& d : n) d = back * d;
+    }
     std::shared_ptr<ty::Mesh> finish() {
+        layDown();
         auto m = std::make_shared<ty::Mesh>();
         m->setVertices(std::move(v));
         m->setNormals(std::move(n));
@@ -229,16 +238,19 @@ public:
 
 }  // namespace
 
+std::shared_ptr<ty::Mesh> buildNumeralMesh(int digit) {
+    if (digit < 0 || digit > 9) return nullptr;
+    MeshBuilder b;
+    for (const Stroke& s : strokesOf(digit)) b.stroke(s);
+    return b.finish();
+}
+
 std::shared_ptr<ty::Mesh> numeralMesh(int digit) {
     if (digit < 0 || digit > 9) return nullptr;
-    // Built on first use and kept for the run: the shapes never change.
+    // Kept for the run: the shapes never change.
     static std::array<std::shared_ptr<ty::Mesh>, 10> meshes;
     auto& m = meshes[static_cast<size_t>(digit)];
-    if (!m) {
-        MeshBuilder b;
-        for (const Stroke& s : strokesOf(digit)) b.stroke(s);
-        m = b.finish();
-    }
+    if (!m) m = buildNumeralMesh(digit);
     return m;
 }
 

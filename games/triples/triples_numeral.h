@@ -12,11 +12,16 @@
 namespace truckyard {
 
 // The numeral's size: about 2.5 wide and 3.2 high at scale 1, centred on the
-// entity's origin, facing -z (towards a camera that looks along +z).
+// entity's origin. It is built lying down, its top towards +z and its face
+// towards -y, so that the row's stand-up turn (90 degrees about x) shows it
+// upright to a camera that looks along +z.
 inline constexpr float kNumeralHeight = 3.24f;
 
-// The shared mesh of a digit 0 to 9; null for any other value.
+// The shared mesh of a digit 0 to 9, built on first use; null for any other
+// value.
 std::shared_ptr<ty::Mesh> numeralMesh(int digit);
+// A fresh mesh of the digit (what numeralMesh builds once).
+std::shared_ptr<ty::Mesh> buildNumeralMesh(int digit);
 
 // On a numeral's model entity, beside its MeshFilter and MeshRenderer (the
 // renderer's material gives the colour). Scene values:

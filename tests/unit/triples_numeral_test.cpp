@@ -16,6 +16,14 @@ namespace {
 
 using truckyard::numeralMesh;
 
+// The mesh's points as the row shows them: stood up by a quarter turn about x.
+std::vector<ty::Vector3> upright(const ty::Mesh& m) {
+    const ty::Quaternion up = ty::Quaternion::euler({90, 0, 0});
+    std::vector<ty::Vector3> out;
+    for (ty::Vector3 p : m.vertices()) out.push_back(up * p);
+    return out;
+}
+
 TEST(TriplesNumeral, EveryDigitIsAnOutwardFacingSolidOfTheStatedSize) {
     for (int d = 0; d <= 9; ++d) {
         SCOPED_TRACE("digit " + std::to_string(d));
@@ -34,7 +42,10 @@ TEST(TriplesNumeral, EveryDigitIsAnOutwardFacingSolidOfTheStatedSize) {
             if (ty::dot(face, n[t[i]] + n[t[i + 1]] + n[t[i + 2]]) <= 0) ++inward;
         }
         EXPECT_EQ(inward, 0);
-        ty::Vector3 e = mesh->boundsExtents(), c = mesh->boundsCenter();
+        ty::Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        for (ty::Vector3 p : upright(*mesh))
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+        ty::Vector3 e = (hi - lo) * 0.5f, c = (hi + lo) * 0.5f;
         EXPECT_NEAR(e.y * 2, truckyard::kNumeralHeight, 0.05f);
         EXPECT_LE(e.x * 2, 2.6f);
         EXPECT_GE(e.x * 2, 1.2f) << "a digit as thin as a stick";
@@ -49,13 +60,13 @@ TEST(TriplesNumeral, EveryDigitIsAnOutwardFacingSolidOfTheStatedSize) {
 }
 
 TEST(TriplesNumeral, SixAndNineAreEachOtherTurnedHalfRound) {
-    auto sorted = [](std::vector<ty::Vector3> v, float turn) {
+    auto sorted = [](const std::vector<ty::Vector3>& v, float turn) {
         std::vector<std::array<float, 3>> out;
         for (ty::Vector3 p : v) out.push_back({std::round(p.x * turn * 1e4f), std::round(p.y * turn * 1e4f), std::round(p.z * 1e4f)});
         std::sort(out.begin(), out.end());
         return out;
     };
-    EXPECT_EQ(sorted(numeralMesh(6)->vertices(), -1), sorted(numeralMesh(9)->vertices(), 1));
+    EXPECT_EQ(sorted(upright(*numeralMesh(6)), -1), sorted(upright(*numeralMesh(9)), 1));
     // and the rest differ in shape
     EXPECT_NE(numeralMesh(2)->vertices().size(), numeralMesh(5)->vertices().size());
 }
