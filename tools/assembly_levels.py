@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the truck-assembly level templates, assets/templates/AssemblyLevelNN.template.
+"""Writes the truck-assembly level templates, assets/templates/AssemblyLevelNN.template,
+and the script that builds each truck, tests/scripts/assembly_level_NN.txt.
 
 Each level is one truck of five parts, drawn from sprites and flat shapes:
 the cab, the truck's own body (a tipper, a ladder, a drum...), the wheels and
@@ -9,11 +10,15 @@ that size. Run it from the project's root after changing a truck:
 
     python3 tools/assembly_levels.py
 """
+import math
 import os
 import re
 
+MIN_GRIP = 1.3  # world units: the least width and height a part's collider has
 PLACED = 1.3  # PartBottom's scaleLevel: placed parts are this much bigger than loose ones
-OUT = os.path.join(os.path.dirname(__file__), "..", "assets", "templates")
+ROOT = os.path.join(os.path.dirname(__file__), "..")
+OUT = os.path.join(ROOT, "assets", "templates")
+SCRIPTS = os.path.join(ROOT, "tests", "scripts")
 
 # Loose places around the truck, left and right of it (world units). Each
 # holds a part up to 3.6 x 2.1 without touching its neighbours.
@@ -60,6 +65,12 @@ class Art:
         self.lines.append(f'entity {name} {{ {self._pose(pos, rot)} AssemblyShape {{ points: [{pts}], color: "{color}", '
                           f'sortingOrder: {self.order} }} }}')
         self.order += 1
+
+    def ellipse(self, name, pos, size, color, rot=0):
+        """An oval as a flat shape (a Circle sprite stays round whatever its size)."""
+        w, h = size
+        pts = [(w / 2 * math.cos(2 * math.pi * k / 28), h / 2 * math.sin(2 * math.pi * k / 28)) for k in range(28)]
+        self.poly(name, pos, pts, color, rot)
 
     def raw(self, text):
         self.lines.append(text)
@@ -124,7 +135,7 @@ def one_wheel(hub, d=1.0):
 
 def tipper():
     a = Art()
-    a.sprite("Sand", (0, 0.75), (2.8, 1.0), "#C68B59", shape="Circle")
+    a.ellipse("Sand", (0, 0.75), (2.8, 1.0), "#C68B59")
     a.poly("Box", (0, 0), [(-1.8, 0.85), (1.75, 0.85), (1.75, -0.9), (-1.2, -0.9)], "#FFB830")
     for i, x in enumerate((-0.9, 0, 0.9)):
         a.sprite(f"Rib{i}", (x, -0.02), (0.14, 1.5), "#E89B1A")
@@ -145,7 +156,7 @@ def tow_boom():
 
 def fire_body():
     a = Art()
-    a.sprite("Box", (0, 0), (3.6, 1.8), "#F25C54")
+    a.sprite("Box", (0, 0), (3.6, 1.8), "#F25C54", shape="Square")
     for i, x in enumerate((-1.15, 0, 1.15)):
         a.sprite(f"Locker{i}", (x, 0.05), (0.95, 1.1), "#C9443D")
         a.sprite(f"Knob{i}", (x + 0.3, 0.05), (0.12, 0.12), GREY, shape="Circle")
@@ -155,10 +166,10 @@ def fire_body():
 
 def ladder():
     a = Art()
-    a.sprite("RailTop", (0, 0.18), (3.4, 0.12), GREY)
-    a.sprite("RailBottom", (0, -0.18), (3.4, 0.12), GREY)
     for i in range(8):
-        a.sprite(f"Rung{i}", (-1.5 + i * 3.0 / 7, 0), (0.1, 0.4), "#AEB4C2")
+        a.sprite(f"Rung{i}", (-1.5 + i * 3.0 / 7, 0), (0.12, 0.4), "#ADB5BD")
+    a.sprite("RailTop", (0, 0.18), (3.4, 0.14), "#6C757D")
+    a.sprite("RailBottom", (0, -0.18), (3.4, 0.14), "#6C757D")
     return a, (3.4, 0.48)
 
 
@@ -203,9 +214,10 @@ def bin_part():
 def mixer_drum():
     a = Art()
     a.sprite("Stand", (0, -0.7), (3.4, 0.4), "#6C757D")
-    a.sprite("Drum", (0, 0.05), (3.5, 1.65), "#FF8E3C", shape="Circle")
-    for i, x in enumerate((-1.0, -0.3, 0.4, 1.1)):
-        a.sprite(f"Stripe{i}", (x, 0.05), (0.22, 1.45), WHITE, rot=25)
+    a.ellipse("Drum", (0, 0.05), (3.5, 1.65), "#FF8E3C")
+    for i, x in enumerate((-1.05, -0.35, 0.35, 1.05)):
+        h = 1.65 * math.sqrt(1 - (x / 1.75) ** 2) * 0.86
+        a.sprite(f"Stripe{i}", (x, 0.05), (0.22, h), WHITE)
     a.sprite("Mouth", (-1.6, 0.45), (0.5, 0.5), "#C25F1D", shape="Circle")
     return a, (3.6, 1.8)
 
@@ -228,15 +240,15 @@ def hood():
 
 def exhaust():
     a = Art()
-    a.sprite("Pipe", (0, -0.1), (0.2, 1.0), "#6C757D")
-    a.sprite("Cap", (0, 0.45), (0.32, 0.14), DARK)
-    a.sprite("Puff", (0.2, 0.62), (0.28, 0.22), WHITE, shape="Circle")
-    return a, (0.4, 1.3)
+    a.sprite("Pipe", (0, -0.15), (0.3, 1.2), "#6C757D")
+    a.sprite("Cap", (0, 0.5), (0.46, 0.18), DARK)
+    a.sprite("Puff", (0.25, 0.7), (0.34, 0.34), WHITE, shape="Circle")
+    return a, (0.5, 1.6)
 
 
 def bus_body():
     a = Art()
-    a.sprite("Box", (0, 0), (3.6, 1.8), "#FFD23F")
+    a.sprite("Box", (0, 0), (3.6, 1.8), "#FFD23F", shape="Square")
     for i in range(4):
         a.sprite(f"Window{i}", (-1.3 + i * 0.85, 0.3), (0.7, 0.65), GLASS)
     a.sprite("Stripe", (0, -0.35), (3.6, 0.16), "#FF8E3C")
@@ -303,7 +315,7 @@ def little_car():
 
 def ice_cream_box():
     a = Art()
-    a.sprite("Box", (0, 0), (3.6, 1.8), "#FFB3D9")
+    a.sprite("Box", (0, 0), (3.6, 1.8), "#FFB3D9", shape="Square")
     a.sprite("Hatch", (0.2, 0.15), (1.8, 0.8), WHITE)
     for i in range(5):
         a.sprite(f"Awning{i}", (-0.6 + i * 0.4, 0.65), (0.4, 0.3), "#FF5FA2" if i % 2 == 0 else WHITE, shape="Square")
@@ -342,7 +354,7 @@ def flag():
 
 def box_body():
     a = Art()
-    a.sprite("Box", (0, 0), (3.6, 1.8), "#4D96FF")
+    a.sprite("Box", (0, 0), (3.6, 1.8), "#4D96FF", shape="Square")
     a.sprite("Parcel", (0, 0.05), (0.9, 0.8), "#D9A066", shape="Square")
     a.sprite("Tape", (0, 0.05), (0.16, 0.8), "#FFE8B0", shape="Square")
     a.sprite("Arrow", (-1.0, 0.05), (0.5, 0.4), WHITE, shape="Triangle", rot=-90)
@@ -360,7 +372,7 @@ def parcel():
 
 def ambulance_box():
     a = Art()
-    a.sprite("Box", (0, 0), (3.6, 1.8), WHITE)
+    a.sprite("Box", (0, 0), (3.6, 1.8), WHITE, shape="Square")
     a.sprite("Stripe", (0, -0.45), (3.6, 0.22), "#F25C54")
     a.sprite("CrossA", (-0.2, 0.2), (0.9, 0.3), "#F25C54", shape="Square")
     a.sprite("CrossB", (-0.2, 0.2), (0.3, 0.9), "#F25C54", shape="Square")
@@ -405,7 +417,7 @@ def camper_box():
 
 def surfboard():
     a = Art()
-    a.sprite("Board", (0, 0), (3.0, 0.5), "#FF6B6B", shape="Circle")
+    a.ellipse("Board", (0, 0), (3.0, 0.5), "#FF6B6B")
     a.sprite("Stripe", (0, 0), (2.6, 0.1), WHITE)
     a.sprite("Fin", (-1.2, -0.25), (0.3, 0.25), "#C9443D", shape="Triangle")
     return a, (3.0, 0.6)
@@ -522,7 +534,8 @@ def template(number, level):
         x, y = SPOTS[spot]
         out.append(f"    entity {name} {{")
         out.append(f"      position: {vec(x, y, 0)}")
-        out.append(f"      BoxCollider2D {{ size: {vec(w, h)} }}")
+        # Small parts keep a grip a child's finger can find.
+        out.append(f"      BoxCollider2D {{ size: {vec(max(w, MIN_GRIP), max(h, MIN_GRIP))} }}")
         out.append(f"      PartBottom {{ partTop: @/Level/Slots/{name} }}")
         out.append("      PartPicture")
         for line in art.lines:
@@ -533,12 +546,100 @@ def template(number, level):
     return "\n".join(out) + "\n"
 
 
+# ---- the scripts ----------------------------------------------------------------
+# A child's drops: a little off the slot's centre, never more than 1.5 units.
+DROPS = [(0.4, -0.3), (-0.55, 0.25), (0.3, 0.45), (-0.35, -0.5), (0.6, 0.1)]
+# Where the finger takes each part, from its centre (inside every part's grip).
+GRABS = [(0.3, -0.2), (-0.25, 0.3), (0.0, 0.0), (0.2, 0.25), (-0.3, -0.15)]
+
+
+def pixel(x, y):
+    """World (x, y) to headless screen pixels: 1280 x 720, 50 pixels a unit, origin at the centre."""
+    return f(640 + 50 * x), f(360 - 50 * y)
+
+
+def drag_lines(number, k, name, start, slot, by_touch):
+    gx, gy = GRABS[k % len(GRABS)]
+    dx, dy = DROPS[(k + number) % len(DROPS)]
+    sel = f"/BuildPoint/Level/Parts/{name}"
+    press = (start[0] + gx, start[1] + gy)
+    drop = (slot[0] + gx + dx, slot[1] + gy + dy)
+    mid = ((press[0] + drop[0]) / 2, (press[1] + drop[1]) / 2 + 1.0)
+    how = "a finger" if by_touch else "the mouse"
+    out = [f"# {name}: taken by {how} {f(gx)}, {f(gy)} from its centre, dropped {f(dx)}, {f(dy)} off its slot."]
+    if by_touch:
+        out += [f"pointer world {f(press[0])} {f(press[1])} 0", "touches 1", "step",
+                f"pointer world {f(mid[0])} {f(mid[1])} 0", "step",
+                f"pointer world {f(drop[0])} {f(drop[1])} 0", "step",
+                f"expect get {sel} localScale ~= (1.3, 1.3, 1)",
+                "touches 0", "step"]
+    else:
+        out += ["pointer down %s %s" % pixel(*press), "step",
+                "pointer move %s %s" % pixel(*mid), "step",
+                "pointer move %s %s" % pixel(*drop), "step",
+                f"expect get {sel} localScale ~= (1.3, 1.3, 1)",
+                "pointer up %s %s" % pixel(*drop), "step"]
+    out += [f"expect get {sel} position ~= {vec(slot[0], slot[1], 0)}",
+            f"expect get {sel} PartBottom.mouseButtonReleased == true",
+            'expect sounds == ["PLACEPART"]',
+            f"expect get /GameManager GameManagerGame1._startPart == {k + 1}",
+            f"expect get /Canvas/Progress/Fill Image.fillAmount ~= {f((k + 1) / 5)}"]
+    return out
+
+
+def script(number, level):
+    parts = level["parts"]
+    by_touch = number % 2 == 0
+    turn = number % len(parts)
+    order = parts[turn:] + parts[:turn]
+    out = [f"# Build a Truck, level {number}, {level['title']}: each of the five parts is",
+           f"# dragged {'with a finger' if by_touch else 'with the mouse'} from its loose place to its slot and dropped a little",
+           "# off centre, as a child drops it; it snaps in with its sound and the bar moves",
+           "# on a fifth. The panel shows 0.5 s after the last part, with its win sound;",
+           "# its Next button advances the level counter and reloads the scene.",
+           "# Made by tools/assembly_levels.py with the level; world (x, y) is pixel",
+           "# (640 + 50x, 360 - 50y) on the 1280 x 720 headless screen.",
+           f"prefs set levelTruckGame1 {number}",
+           "load Game1Level",
+           "step",
+           f'expect get /Canvas/LevelBadge/Label Text.text == "Level {number}"',
+           "expect count type:PartBottom == 5",
+           "expect get /Canvas/Progress/Fill Image.fillAmount == 0",
+           "sounds"]
+    for k, (name, _, slot, spot) in enumerate(order):
+        out += drag_lines(number, k, name, SPOTS[spot], slot, by_touch)
+    out += ["expect get /Canvas/LevelComplete activeSelf == false",
+            "wait 0.45",
+            "expect get /Canvas/LevelComplete activeSelf == false",
+            "wait 0.1",
+            "expect get /Canvas/LevelComplete activeSelf == true",
+            "expect get /ConfettiLeft activeSelf == true",
+            "expect get /ConfettiRight activeSelf == true",
+            'expect sounds contains "GAMEWIN"',
+            "ads"]
+    after = number % 16 + 1
+    out += [f"# Next: the counter moves on{' and starts again at 1' if after == 1 else ''}, an advertisement is asked for and the scene reloads.",
+            "press /Canvas/LevelComplete/Card/Next",
+            "frames 2",
+            'expect sounds == ["BUTTONPRESS"]',
+            f"expect prefs get levelTruckGame1 == {after}",
+            'expect ads contains "interstitial"',
+            'expect scene == {name: "Game1Level", index: 12}',
+            f'expect get /Canvas/LevelBadge/Label Text.text == "Level {after}"',
+            "expect get /GameManager GameManagerGame1._startPart == 0",
+            "expect get /Canvas/LevelComplete activeSelf == false",
+            "expect count type:PartBottom{PartBottom.mouseButtonReleased=false} == 5"]
+    return "\n".join(out) + "\n"
+
+
 def main():
     for number, level in enumerate(levels(), start=1):
         path = os.path.join(OUT, f"AssemblyLevel{number:02d}.template")
         with open(path, "w") as fh:
             fh.write(template(number, level))
-    print(f"wrote {number} level templates")
+        with open(os.path.join(SCRIPTS, f"assembly_level_{number:02d}.txt"), "w") as fh:
+            fh.write(script(number, level))
+    print(f"wrote {number} level templates and their scripts")
 
 
 if __name__ == "__main__":

@@ -78,6 +78,8 @@ void PartBottom::drop() {
         float reach = kFitReach + kFitSlack;
         if (std::fabs(p.x - s.x) <= reach && std::fabs(p.y - s.y) <= reach) {
             moveTo({s.x, s.y});
+            // Placed at the placed size, also when pressed and let go unmoved.
+            transform().setLocalScale({scaleLevel, scaleLevel, 1});
             mouseButtonReleased = true;
             OnPartSum.raise();
             if (ty::BoxCollider2D* c = colliderPart.get()) c->setEnabled(false);
