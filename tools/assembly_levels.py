@@ -176,9 +176,9 @@ def ladder():
 def crane_base():
     a = Art()
     a.sprite("Deck", (0, -0.7), (3.6, 0.4), "#6C757D")
-    a.sprite("House", (-0.5, 0.05), (2.2, 1.2), "#FFD23F")
+    a.sprite("House", (-0.5, 0.05), (2.2, 1.2), "#FFD23F", shape="Square")
     a.sprite("Window", (0.25, 0.2), (0.55, 0.6), GLASS)
-    a.sprite("Weight", (-1.35, 0.15), (0.7, 0.9), "#4A4E69")
+    a.sprite("Weight", (-1.35, 0.15), (0.7, 0.9), "#4A4E69", shape="Square")
     a.sprite("Stripe1", (-1.35, 0.35), (0.7, 0.12), "#FFD23F")
     a.sprite("Stripe2", (-1.35, -0.05), (0.7, 0.12), "#FFD23F")
     a.sprite("Jack", (1.4, -0.55), (0.35, 0.7), "#FFB830")
@@ -189,7 +189,7 @@ def crane_arm():
     a = Art()
     a.sprite("Arm", (0, 0), (3.6, 0.5), "#FFB830")
     for i in range(6):
-        a.sprite(f"Brace{i}", (-1.45 + i * 0.58, 0), (0.08, 0.5), "#E07A00", rot=35)
+        a.sprite(f"Brace{i}", (-1.45 + i * 0.58, 0), (0.08, 0.44), "#E07A00", rot=35)
     a.sprite("Tip", (1.78, -0.2), (0.18, 0.6), "#E07A00")
     return a, (3.6, 0.6)
 
