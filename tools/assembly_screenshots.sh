@@ -45,7 +45,7 @@ pointer down 1100 280
 step
 pointer move 900 200
 step
-pointer move 760 150
+pointer move 930 235
 frames 20
 screenshot docs/screenshots/assembly_level.png
 SCRIPT
