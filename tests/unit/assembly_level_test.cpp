@@ -169,6 +169,11 @@ TEST_F(AssemblyLevelTest, EveryTruckCanBeBuiltAndNoPartStartsOnItsWay) {
             EXPECT_TRUE(b.x0 >= left && b.x1 <= right && b.y0 >= bottom && b.y1 <= top) << name << " is out of reach";
             EXPECT_FALSE(b.x0 < -9.4f && b.y1 > 4.0f) << name << " lies under the back button";
             for (const Box& o : boxes) EXPECT_FALSE(b.overlaps(o)) << name << " lies on another part";
+            // The slot shows the part's shape: eight white copies round one shadow.
+            ty::Entity* outline = slot->findChild("Outline");
+            ASSERT_NE(outline, nullptr) << name;
+            EXPECT_EQ(outline->children().size(), 9u) << name;
+            EXPECT_NE(part->entity().findChild("DropShadow"), nullptr) << name;
             boxes.push_back(b);
         }
         ty::world().destroy(root);
