@@ -382,10 +382,10 @@ def ambulance_box():
 
 def beacon(color):
     a = Art()
-    a.sprite("Base", (0, -0.15), (0.7, 0.2), DARK)
-    a.sprite("Dome", (0, 0.08), (0.5, 0.45), color, shape="Circle")
-    a.sprite("Shine", (-0.08, 0.14), (0.12, 0.12), WHITE, shape="Circle")
-    return a, (0.7, 0.6)
+    a.sprite("Dome", (0, 0.08), (0.7, 0.64), color, shape="Circle")
+    a.sprite("Base", (0, -0.27), (1.0, 0.3), DARK)
+    a.sprite("Shine", (-0.12, 0.18), (0.16, 0.16), WHITE, shape="Circle")
+    return a, (1.0, 0.85)
 
 
 def hopper():
@@ -459,7 +459,7 @@ def levels():
     yield standard("the dump truck: a yellow tipper full of sand", ((0.3, -1.9), 9.6), cab("#FF6B6B"), tipper(),
                    ("Bumper", bumper()), (4.95, -1.75), spots=("A", "C", "B", "D", "F"))
     yield standard("the tow truck: a boom with a hook and an orange light", ((0.3, -1.9), 9.6), cab("#4D96FF"), tow_boom(),
-                   ("Beacon", beacon("#FF8E3C")), (3.0, 1.3), spots=("C", "A", "D", "E", "B"))
+                   ("Beacon", beacon("#FF8E3C")), (3.0, 1.55), spots=("C", "A", "D", "E", "B"))
     yield standard("the fire engine: lockers and a long ladder", ((0.3, -1.9), 9.6), cab("#F25C54", trim="#C9443D"),
                    fire_body(), ("Ladder", ladder()), (-1.3, 1.15), hub=WHITE, spots=("B", "D", "A", "F", "C"))
     yield standard("the crane truck: a crane house and its arm", ((0.3, -1.9), 9.6), cab("#FFB830"), crane_base(),
@@ -492,7 +492,7 @@ def levels():
     yield standard("the delivery truck: a big box and a parcel", ((0.3, -1.9), 9.6), cab("#FFD23F"), box_body(),
                    ("Parcel", parcel()), (-4.3, -1.35), spots=("D", "A", "B", "C", "E"))
     yield standard("the ambulance: a white box with a red cross and a blue light", ((0.3, -1.9), 9.6), cab(WHITE, trim="#F25C54"),
-                   ambulance_box(), ("Beacon", beacon("#4D96FF")), (3.0, 1.3), hub=GREY, spots=("A", "C", "F", "B", "D"))
+                   ambulance_box(), ("Beacon", beacon("#4D96FF")), (3.0, 1.55), hub=GREY, spots=("A", "C", "F", "B", "D"))
     yield standard("the snow plough: a salt hopper and a yellow blade", ((0.0, -1.9), 9.0), cab("#FF8E3C"), hopper(),
                    ("Blade", plough()), (5.1, -1.6), spots=("C", "B", "D", "E", "A"))
     yield standard("the camper van: a little house on wheels and a surfboard", ((0.3, -1.9), 9.6), cab("#2EC4B6"),
