@@ -833,6 +833,16 @@ Driver::Result Driver::query(const std::vector<std::string>& w, size_t b, size_t
         r.value = listOf(lines);
         return r;
     }
+    if (cmd == "layout") {
+        if (n > 2) return fail("usage: layout [SELECTOR]");
+        Entity* under = nullptr;
+        if (n == 2 && !selectOne(w[b + 1], under)) return r;
+        std::vector<std::string> faults;
+        std::string err;
+        if (!host_.layoutFaults(under, faults, err)) return fail(err);
+        r.value = listOf(faults);
+        return r;
+    }
     return fail("'" + cmd + "' is not a reading command");
 }
 
@@ -866,7 +876,7 @@ Driver::Result Driver::execute(const std::vector<std::string>& w, const std::str
     };
 
     if (cmd == "count" || cmd == "get" || cmd == "scene" || cmd == "sounds" || cmd == "ads" || cmd == "log" ||
-        (cmd == "prefs" && n >= 2 && w[1] == "get"))
+        cmd == "layout" || (cmd == "prefs" && n >= 2 && w[1] == "get"))
         return query(w, 0, n);
 
     if (cmd == "expect") {
@@ -982,6 +992,16 @@ Driver::Result Driver::execute(const std::vector<std::string>& w, const std::str
         if (n != 2) return fail("usage: screenshot FILE");
         std::string err;
         if (!host_.screenshot(unquote(w[1]), err)) return fail(err);
+        return r;
+    }
+    if (cmd == "screen") {
+        long width, height;
+        if (n != 3 || !parseInt(w[1], width) || !parseInt(w[2], height) || width < 64 || height < 64 || width > 8192 ||
+            height > 8192)
+            return fail("usage: screen WIDTH HEIGHT (pixels, 64 to 8192)");
+        std::string err;
+        if (!host_.resize(static_cast<int>(width), static_cast<int>(height), err)) return fail(err);
+        host_.step();  // a frame laid out for the new size
         return r;
     }
     if (cmd == "quit") {
