@@ -49,7 +49,7 @@ void Mob::onUpdate() {
             transform().setRotation(ty::slerp(transform().rotation(), ty::Quaternion::lookRotation(to),
                                               std::clamp(dt * damping, 0.0f, 1.0f)));
         if (fx && !fx->activeSelf()) fx->setActive(true);
-        if (s && s->color.a < sensorAlpha) s->color.a += dt * speed;
+        if (s && s->color.a < sensorAlpha) s->color.a = std::min(sensorAlpha, s->color.a + dt * speed);
         if (TargetAngle(*t) < kFrontAngle) {
             if (s) s->color = detectColor;
             if (!projectilePool) Shoot();
@@ -59,7 +59,7 @@ void Mob::onUpdate() {
         return;
     }
     transform().setRotation(ty::lerp(transform().rotation(), returnRot, std::clamp(dt, 0.0f, 1.0f)));
-    if (s && s->color.a > 0) s->color.a -= dt * speed;
+    if (s && s->color.a > 0) s->color.a = std::max(0.0f, s->color.a - dt * speed);
     else if (fx && fx->activeSelf()) fx->setActive(false);
 }
 
