@@ -3,6 +3,11 @@
 # build-web/app (index.html, .js, .wasm, .data) and the game for node that
 # runs the test driver's scripts. The libraries come from tools/web/deps.sh.
 set -euo pipefail
+# Debian's emscripten keeps its built system libraries in a folder only root
+# may write; anyone else keeps them in their own cache.
+if [[ -z "${EM_CACHE:-}" && ! -w /usr/share/emscripten/cache ]]; then
+    export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/truckyard-web/emscripten"
+fi
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 # Debian's emscripten finds its node modules here when node is not Debian's.

@@ -5,6 +5,11 @@
 # Versions are pinned: the same build every time, and no source is fetched
 # from anywhere but Debian's archive. Prints the install prefix on its last line.
 set -euo pipefail
+# Debian's emscripten keeps its built system libraries in a folder only root
+# may write; anyone else keeps them in their own cache.
+if [[ -z "${EM_CACHE:-}" && ! -w /usr/share/emscripten/cache ]]; then
+    export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/truckyard-web/emscripten"
+fi
 cache="${TRUCKYARD_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/truckyard-web}"
 sources=(
     "libsdl2=2.26.5+dfsg-1"
