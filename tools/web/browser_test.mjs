@@ -14,6 +14,10 @@ import { serve } from './serve.mjs';
 const dir = process.argv[2] || 'build-web/app';
 const shotsAt = process.argv.indexOf('--shots');
 const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
+// --first-frames N: only load the page N times and print the first frame's
+// times (milliseconds from navigation), for docs/performance.md.
+const timesAt = process.argv.indexOf('--first-frames');
+const timedLoads = timesAt > 0 ? Number(process.argv[timesAt + 1]) : 0;
 
 // ---- Chromium over the DevTools pipe -----------------------------------------
 function findChromium() {
@@ -227,6 +231,13 @@ async function main() {
   const figures = {};
   try {
     const page = await Page.open(browser, 1280, 720);
+    if (timedLoads > 0) {
+      const times = [];
+      for (let i = 0; i < timedLoads; ++i) times.push(Math.round(await page.load(url)));
+      const sorted = [...times].sort((x, y) => x - y);
+      console.log(`first frame ms: ${times.join(' ')}; median ${sorted[Math.floor(sorted.length / 2)]}`);
+      return;
+    }
     figures.firstFrameMs = Math.round(await page.load(url));
     check('the page loads and shows its first frame', figures.firstFrameMs > 0, `${figures.firstFrameMs} ms after navigation`);
     await sleep(300);
@@ -297,6 +308,7 @@ async function main() {
     await browser.close();
     server.close();
   }
+  if (timedLoads > 0) process.exit(0);
   for (const f of ['index.wasm', 'index.js', 'index.data', 'index.html']) {
     const data = fs.readFileSync(path.join(dir, f));
     figures[f] = { bytes: data.length, gzip: zlib.gzipSync(data, { level: 9 }).length };
