@@ -52,13 +52,14 @@ void QuizPicture::onUpdate() {
 void QuizPicture::layOut(int groupCount, int groupSize) {
     rows = groupCount;
     columns = groupSize;
-    const size_t needed = static_cast<size_t>(rows * columns);
+    size_t needed = static_cast<size_t>(rows * columns);
     while (dots.size() < needed) {
         ty::Entity* d = dot ? ty::instantiate(dot, &entity()) : nullptr;
         if (!d || !d->getComponent<ty::UiRect>()) {
             ty::log::error("QuizPicture on '" + entity().path() + "': the dot template needs a UiRect and an Image");
             if (d) ty::world().destroy(d);
             rows = columns = 0;
+            needed = 0;
             break;
         }
         dots.push_back(d);

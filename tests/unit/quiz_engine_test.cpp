@@ -290,10 +290,22 @@ entity Strip {
     for (int i = 0; i < 6; ++i) QuizManager::OnCorrect.raise();
     EXPECT_EQ(text("Start"), "12.5");
     EXPECT_FLOAT_EQ(bar->fillAmount(), 1.0f);
+    EXPECT_TRUE(loggedErrors().empty());
     // switched off, it counts no more
     at("/Strip")->setActive(false);
     QuizManager::OnCorrect.raise();
     EXPECT_EQ(strip->correctNum, 9);
+}
+
+TEST_F(QuizStrip, NamesTheLabelsItWasNotGiven) {
+    ty::log::take();
+    scene("entity Strip { LevelProgressUIGame5 { levelNum: @/Strip/Level:Text } entity Level { Text { } } }");
+    frames(1);
+    EXPECT_EQ(loggedErrors(), std::vector<std::string>{"LevelProgressUIGame5 on '/Strip': no uiFillImage, uiStartText, "
+                                                       "uiEndText, correctText, wrondText"});
+    QuizManager::OnCorrect.raise();
+    EXPECT_EQ(at("/Strip")->getComponent<truckyard::LevelProgressUIGame5>()->correctNum, 1) << "it counts on";
+    EXPECT_EQ(at("/Strip/Level")->getComponent<ty::Text>()->text, "Level 1");
 }
 
 // ---- the counting picture ---------------------------------------------------------
