@@ -84,6 +84,17 @@ void LevelProgressUIGame5::onDisable() {
 }
 
 void LevelProgressUIGame5::onStart() {
+    std::string missing;
+    auto need = [&](bool present, const char* name) {
+        if (!present) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    };
+    need(static_cast<bool>(uiFillImage), "uiFillImage");
+    need(static_cast<bool>(uiStartText), "uiStartText");
+    need(static_cast<bool>(uiEndText), "uiEndText");
+    need(static_cast<bool>(levelNum), "levelNum");
+    need(static_cast<bool>(correctText), "correctText");
+    need(static_cast<bool>(wrondText), "wrondText");
+    if (!missing.empty()) ty::log::error("LevelProgressUIGame5 on '" + entity().path() + "': no " + missing);
     if (ty::Text* t = levelNum.get()) t->text = "Level " + std::to_string(storedQuizTable());
     correctNum = 0;
     wrondNum = 0;
