@@ -201,6 +201,14 @@ public:
         return true;
     }
     std::vector<std::string> take(const std::string& channel) override { return journal::take(channel); }
+    bool resize(int width, int height, std::string&) override {
+        input::setScreenSize({static_cast<float>(width), static_cast<float>(height)});
+        return true;
+    }
+    bool layoutFaults(Entity* under, std::vector<std::string>& faults, std::string&) override {
+        faults = ui::layoutFaults(under);
+        return true;
+    }
 
 private:
     float dt_;
@@ -218,6 +226,7 @@ public:
         HeadlessHost::step();
     }
     bool screenshot(const std::string& file, std::string& error) override { return render::screenshot(file, error); }
+    bool resize(int width, int height, std::string& error) override { return render::setWindowSize(width, height, error); }
 };
 
 }  // namespace

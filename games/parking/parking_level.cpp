@@ -63,8 +63,9 @@ void GameManagerGame11Routelay::LevelRestartPause() { callLater("LevelRestart", 
 void GameManagerGame11Routelay::LevelFinish() {
     _movefinishTruck += 1;
     if (_movefinishTruck != _startcountTruck) return;  // others are still driving
-    if (_movefinishTruck == _finishcountTruck) callLater("LevelComplete", 1.5f);
-    if (_finishcountTruck < _startcountTruck) LevelRestart();
+    // Each frame counts its truck once, so the level always ends in one of the two.
+    if (_finishcountTruck >= _startcountTruck) callLater("LevelComplete", 1.5f);
+    else LevelRestart();
 }
 
 void GameManagerGame11Routelay::CoinСount() {
@@ -102,6 +103,9 @@ void ParkTruck::onStart() {
 void ParkTruck::onTriggerEnter(ty::Collider& other) {
     ty::Entity* truck = targetTruck.get();
     if (!truck || other.entity().name() != truck->name()) return;
+    // A wobbly road may take the truck out and back in: it parked once.
+    if (truckIn) return;
+    truckIn = true;
     OnGameOver.raise();
     if (ty::Entity* f = frameFull.get()) f->setActive(true);
     for (auto& h : confettiExplosion)
@@ -137,7 +141,8 @@ void registerParkingLevelTypes(ty::Registry& r) {
     r.add<ParkTruck>("ParkTruck")
         .field("targetTruck", &ParkTruck::targetTruck)
         .field("frameFull", &ParkTruck::frameFull)
-        .field("confettiExplosion", &ParkTruck::confettiExplosion);
+        .field("confettiExplosion", &ParkTruck::confettiExplosion)
+        .field("truckIn", &ParkTruck::truckIn);
 }
 
 }  // namespace truckyard

@@ -808,6 +808,9 @@ const std::vector<Driver::Command>& Driver::commands() {
         {"sounds", "sounds", "the sounds started since the last `sounds`", 0, 0, true, &Driver::channel},
         {"ads", "ads", "the advertising operations since the last `ads`", 0, 0, true, &Driver::channel},
         {"log", "log", "the log lines since the last `log`", 0, 0, true, &Driver::logLines},
+        {"layout", "layout [SELECTOR]",
+         "what keeps the buttons (or those under SELECTOR) from being pressed: one line each, `[]` when all can be", 0,
+         1, true, &Driver::layout},
         {"help", "help", "every command's usage", 0, 0, true, &Driver::help},
         // Checks and changes.
         {"expect", "expect QUERY OP VALUE",
@@ -828,6 +831,9 @@ const std::vector<Driver::Command>& Driver::commands() {
          &Driver::load},
         {"screenshot", "screenshot FILE", "the last frame as a PNG (windowed runs)", 1, 1, false,
          &Driver::screenshot},
+        {"screen", "screen WIDTH HEIGHT",
+         "the screen's size in pixels (64 to 8192): a window is resized, a headless run lays out for it; then one frame",
+         2, 2, false, &Driver::screen},
         {"quit", "quit", "ends the script", 0, 0, false, &Driver::quit},
         // Input.
         {"pointer", "pointer down|move|up X Y | pointer world X Y Z",
@@ -1020,6 +1026,17 @@ Driver::Result Driver::logLines(const Args&) {
     return r;
 }
 
+Driver::Result Driver::layout(const Args& a) {
+    Result r;
+    Entity* under = nullptr;
+    if (a.size() == 1 && !selectOne(a[0], under, r)) return r;
+    std::vector<std::string> faults;
+    std::string err;
+    if (!host_.layoutFaults(under, faults, err)) return fail(err);
+    r.value = listOf(faults);
+    return r;
+}
+
 Driver::Result Driver::help(const Args&) {
     Result r;
     r.value = listOf(usages());
@@ -1147,6 +1164,16 @@ Driver::Result Driver::load(const Args& a) {
 Driver::Result Driver::screenshot(const Args& a) {
     std::string err;
     if (!host_.screenshot(unquote(a[0]), err)) return fail(err);
+    return {};
+}
+
+Driver::Result Driver::screen(const Args& a) {
+    long width = 0, height = 0;
+    if (!parseInt(a[0], width) || !parseInt(a[1], height) || width < 64 || height < 64 || width > 8192 || height > 8192)
+        return usage(a);
+    std::string err;
+    if (!host_.resize(static_cast<int>(width), static_cast<int>(height), err)) return fail(err);
+    host_.step();  // a frame laid out for the new size
     return {};
 }
 

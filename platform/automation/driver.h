@@ -34,6 +34,22 @@ public:
     virtual bool joystick(float value, std::string& error) = 0;
     // Lines recorded by a channel ("sounds", "ads") since the last take.
     virtual std::vector<std::string> take(const std::string& channel) = 0;
+    // The screen's size in pixels: a window is resized, a headless run
+    // lays out for that size.
+    virtual bool resize(int width, int height, std::string& error) {
+        (void)width;
+        (void)height;
+        error = "this run cannot change the screen's size";
+        return false;
+    }
+    // What keeps the buttons (all, or those under `under`) from being
+    // pressed on this screen, one line each; see ui::layoutFaults.
+    virtual bool layoutFaults(Entity* under, std::vector<std::string>& faults, std::string& error) {
+        (void)under;
+        (void)faults;
+        error = "this run has no screen UI";
+        return false;
+    }
 };
 
 class Driver {
@@ -102,6 +118,7 @@ private:
     Result prefsGet(const Args& a);
     Result channel(const Args& a);
     Result logLines(const Args& a);
+    Result layout(const Args& a);
     Result help(const Args& a);
     Result expect(const Args& a);
     Result set(const Args& a);
@@ -113,6 +130,7 @@ private:
     Result prefsSet(const Args& a);
     Result seed(const Args& a);
     Result screenshot(const Args& a);
+    Result screen(const Args& a);
     Result quit(const Args& a);
     Result pointer(const Args& a);
     Result hold(const Args& a);

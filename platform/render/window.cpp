@@ -409,6 +409,7 @@ bool openWindow(const WindowOptions& options, std::string& error) {
     s.fingers.clear();
     s.updateSize();
     s.lastPresent = s.openedAt = nowMs();
+    draw2d::setShown(true);
     log::info("render: " + rendererName());
     return true;
 }
@@ -418,6 +419,7 @@ void closeWindow() {
     if (s.eglWorker.joinable()) s.eglWorker.join();
     s.prepared = false;
     s.eglWhy.clear();
+    draw2d::setShown(false);
     if (!s.window) return;
     if (hasContext(s)) {
         makeCurrent(s);
@@ -475,12 +477,16 @@ bool pumpEvents() {
                 int b = detail::gameMouseButton(e.button.button);
                 if (b < 0) break;
                 Vector2 p = s.space.fromPoints(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                if (e.type == SDL_MOUSEBUTTONDOWN) input::queuePointerDown(b, p);
-                else input::queuePointerUp(b, p);
+                // SDL makes mouse events from the first finger too: they press
+                // the pointer, but the device is the finger's.
+                bool fromTouch = e.button.which == SDL_TOUCH_MOUSEID;
+                if (e.type == SDL_MOUSEBUTTONDOWN) input::queuePointerDown(b, p, fromTouch);
+                else input::queuePointerUp(b, p, fromTouch);
                 break;
             }
             case SDL_MOUSEMOTION:
-                input::queuePointerMove(s.space.fromPoints(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                input::queuePointerMove(s.space.fromPoints(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)),
+                                        e.motion.which == SDL_TOUCH_MOUSEID);
                 break;
             case SDL_MOUSEWHEEL: {
                 float y = e.wheel.preciseY;
@@ -538,6 +544,36 @@ void setFullscreen(bool on) {
     if (!s.window) return;
     if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) s.fullscreen = on;
     s.updateSize();
+}
+
+bool setWindowSize(int width, int height, std::string& error) {
+    WindowState& s = st();
+    if (!s.window) {
+        error = "no window to resize";
+        return false;
+    }
+    if (s.fullscreen) setFullscreen(false);
+    // The size asked for is in drawable pixels; SDL sizes windows in points.
+    float k = s.space.scale() > 0 ? s.space.scale() : 1;
+    int w = static_cast<int>(std::lround(static_cast<float>(width) / k));
+    int h = static_cast<int>(std::lround(static_cast<float>(height) / k));
+    SDL_SetWindowSize(s.window, w, h);
+    const double until = nowMs() + 2000;
+    int gotW = 0, gotH = 0;
+    for (;;) {
+        SDL_PumpEvents();
+        SDL_GetWindowSize(s.window, &gotW, &gotH);
+        if ((gotW == w && gotH == h) || nowMs() > until) break;
+        SDL_Delay(5);
+    }
+    s.updateSize();
+    s.redraw = true;
+    if (gotW != w || gotH != h) {
+        error = "the window stayed " + std::to_string(gotW) + " x " + std::to_string(gotH) + " points, not " +
+                std::to_string(w) + " x " + std::to_string(h);
+        return false;
+    }
+    return true;
 }
 
 void afterFirstFrame(std::function<void()> fn) { st().afterFirst = std::move(fn); }

@@ -59,6 +59,10 @@ void setPacing(bool on);
 // real pointer resting on the window must not move the script's pointer.
 void setDeviceInput(bool on);
 void setFullscreen(bool on);
+// Resizes the window to this many pixels and waits (up to 2 s) until the
+// window system has done it; the screen's size follows. False with a message
+// when there is no window or it kept another size.
+bool setWindowSize(int width, int height, std::string& error);
 void setOverlay(bool on);
 bool overlayVisible();
 // Runs `fn` once, right after the first frame is on screen (or a second
