@@ -131,7 +131,8 @@ struct Builder {
     void children(Entity& e, const Box& box, const Affine& a, size_t index) {
         // A grid places the children itself, each in its cell.
         std::vector<GridCell> cells;
-        if (const GridLayout* grid = enabledComponent<GridLayout>(e)) {
+        const GridLayout* grid = enabledComponent<GridLayout>(e);
+        if (grid) {
             size_t shown = 0;
             for (Entity* child : e.children()) shown += child->activeSelf() && !child->destroyMarked();
             cells = gridCells(*grid, box.min, box.size, shown);
@@ -144,8 +145,7 @@ struct Builder {
             Affine inCell;
             if (!cells.empty()) {
                 const GridCell& c = cells[cell++];
-                Vector2 size = enabledComponent<GridLayout>(e)->cellSize;
-                b = {c.centre - size * 0.5f, size};
+                b = {c.centre - grid->cellSize * 0.5f, grid->cellSize};
                 inCell = Affine::scaleAbout(c.centre, {c.scale, c.scale});
             } else if (Placement r; placementOf(*child, aspect, r)) {
                 b = place(r, box);
