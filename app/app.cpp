@@ -102,13 +102,16 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
 }
 
 void declareEngineSettings() {
-    settings::declare("window.width", "1280", "Width of the game's window in pixels.");
-    settings::declare("window.height", "720", "Height of the game's window in pixels.");
+    // Ranges: what a window can be, and what the frame and physics can run with
+    // (a step of 1e-30 s, at most 8 a frame, would never move anything).
+    settings::declare("window.width", "1280", "Width of the game's window in pixels.", 1, 16384);
+    settings::declare("window.height", "720", "Height of the game's window in pixels.", 1, 16384);
     settings::declare("window.fullscreen", "false", "Start in full screen (F11 switches).");
     settings::declare("window.vsync", "true", "Wait for the display's refresh.");
-    settings::declare("window.max_fps", "60", "Frame cap, so an idle menu does not burn a core.");
-    settings::declare("headless.frame_time", "0.0166666667", "Seconds per frame in headless runs (fixed, so runs repeat).");
-    settings::declare("physics.step", "0.02", "Seconds per physics step.");
+    settings::declare("window.max_fps", "60", "Frame cap, so an idle menu does not burn a core.", 1, 1000);
+    settings::declare("headless.frame_time", "0.0166666667", "Seconds per frame in headless runs (fixed, so runs repeat).",
+                      0.001, 1);
+    settings::declare("physics.step", "0.02", "Seconds per physics step.", 0.001, 0.1);
 }
 
 // Drives the headless game for the test driver.
@@ -379,6 +382,8 @@ int runApp(int argc, char** argv, const AppConfig& config) {
             w.frame(render::frameDelta());
     }
     w.clear();
+    // Values a locked store could not take yet get their last chance.
+    preferences().flush();
     audio::shutdown();
     if (!opt.headless) {
         w.removeSubsystem(&render::subsystem());

@@ -4,6 +4,8 @@
 #   tools/dev.sh test    install what is missing, build, run every test
 #   tools/dev.sh bench   build and run the benchmarks
 #   tools/dev.sh fuzz [SECONDS]   build and run the scene-file fuzzer (clang)
+#   tools/dev.sh killtest [RUNS]  kill the game at random moments while levels
+#                                 advance; check the store after each kill
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -65,8 +67,13 @@ case "$cmd" in
         "$fb/tests/fuzz/fuzz_scene_file" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$fb/" \
             "$fb/corpus" tests/fuzz/corpus
         ;;
+    killtest)
+        install_missing python3
+        configure_and_build
+        exec python3 tools/killtest.py "${1:-100}" --game "$build/app/truckyard" "${@:2}"
+        ;;
     *)
-        echo "usage: tools/dev.sh play|test|bench|fuzz [args]" >&2
+        echo "usage: tools/dev.sh play|test|bench|fuzz|killtest [args]" >&2
         exit 2
         ;;
 esac

@@ -409,6 +409,7 @@ bool openWindow(const WindowOptions& options, std::string& error) {
     s.fingers.clear();
     s.updateSize();
     s.lastPresent = s.openedAt = nowMs();
+    draw2d::setShown(true);
     log::info("render: " + rendererName());
     return true;
 }
@@ -418,6 +419,7 @@ void closeWindow() {
     if (s.eglWorker.joinable()) s.eglWorker.join();
     s.prepared = false;
     s.eglWhy.clear();
+    draw2d::setShown(false);
     if (!s.window) return;
     if (hasContext(s)) {
         makeCurrent(s);
