@@ -94,9 +94,7 @@ void Joystick::follow() {
     bool held = false;
     Vector2 at;
     if (byTouch_) {
-        for (int i = 0; i < input::touchCount(); ++i) {
-            Touch t = input::getTouch(i);
-            if (t.fingerId != finger_) continue;
+        if (Touch t; input::findTouch(finger_, t)) {
             held = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
             at = t.position;
         }

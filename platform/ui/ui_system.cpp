@@ -11,6 +11,7 @@
 #include "platform/core/reflect.h"
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/rich_text.h"
 
 namespace ty {
@@ -49,7 +50,12 @@ struct Box {
     Vector2 at(Vector2 fraction) const { return {min.x + size.x * fraction.x, min.y + size.y * fraction.y}; }
 };
 
-Box place(const UiRect& r, const Box& parent) {
+// The anchors, pivot, position and size an element is placed by.
+struct Placement {
+    Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+};
+
+Box place(const Placement& r, const Box& parent) {
     Vector2 lo = parent.at(r.anchorMin);
     Vector2 hi = parent.at(r.anchorMax);
     Vector2 size{std::max(0.0f, hi.x - lo.x + r.sizeDelta.x), std::max(0.0f, hi.y - lo.y + r.sizeDelta.y)};
@@ -88,6 +94,20 @@ T* enabledComponent(const Entity& e) {
     return c && c->enabled() ? c : nullptr;
 }
 
+// The element's UiRect, or its NarrowRect while the canvas is narrow; false
+// when it has neither (it fills its parent).
+bool placementOf(const Entity& e, float canvasAspect, Placement& out) {
+    if (const NarrowRect* n = componentOf<NarrowRect>(e); n && n->enabled() && canvasAspect < n->belowAspect) {
+        out = {n->anchorMin, n->anchorMax, n->pivot, n->anchoredPosition, n->sizeDelta};
+        return true;
+    }
+    if (const UiRect* r = componentOf<UiRect>(e)) {
+        out = {r->anchorMin, r->anchorMax, r->pivot, r->anchoredPosition, r->sizeDelta};
+        return true;
+    }
+    return false;
+}
+
 bool catchesPointer(const Entity& e) {
     for (const auto& c : e.components()) {
         if (c->destroyMarked() || !c->enabled()) continue;
@@ -113,6 +133,7 @@ struct Builder {
     const Canvas* canvas = nullptr;
     float k = 1;          // screen pixels per reference pixel
     float screenH = 0;
+    float aspect = 1;     // the canvas's width over its height
 
     Rect toScreen(const Affine& a, const Box& b) const {
         Vector2 p0 = a.apply(b.min);
@@ -134,18 +155,33 @@ struct Builder {
         return out.size() - 1;
     }
     void children(Entity& e, const Box& box, const Affine& a, size_t index) {
+        // A grid places the children itself, each in its cell.
+        std::vector<GridCell> cells;
+        if (const GridLayout* grid = enabledComponent<GridLayout>(e)) {
+            size_t shown = 0;
+            for (Entity* child : e.children()) shown += child->activeSelf() && !child->destroyMarked();
+            cells = gridCells(*grid, box.min, box.size, shown);
+        }
+        size_t cell = 0;
         for (Entity* child : e.children()) {
             if (!child->activeSelf() || child->destroyMarked()) continue;
             Box b = box;
             Vector2 pivot{0.5f, 0.5f};
-            if (const UiRect* r = componentOf<UiRect>(*child)) {
-                b = place(*r, box);
-                pivot = r->pivot;
+            Affine inCell;
+            if (!cells.empty()) {
+                const GridCell& c = cells[cell++];
+                Vector2 size = enabledComponent<GridLayout>(e)->cellSize;
+                b = {c.centre - size * 0.5f, size};
+                inCell = Affine::scaleAbout(c.centre, {c.scale, c.scale});
+            } else if (Placement r; placementOf(*child, aspect, r)) {
+                b = place(r, box);
+                pivot = r.pivot;
             }
             const Transform& t = child->transform();
             Vector3 lp = t.localPosition();
             Vector3 ls = t.localScale();
-            Affine local = Affine::translate({lp.x, lp.y}).after(Affine::scaleAbout(b.at(pivot), {ls.x, ls.y}));
+            Affine local =
+                inCell.after(Affine::translate({lp.x, lp.y}).after(Affine::scaleAbout(b.at(pivot), {ls.x, ls.y})));
             if (visual)
                 if (const Button* btn = enabledComponent<Button>(*child); btn && btn->isShownPressed())
                     local = local.after(Affine::scaleAbout(b.at({0.5f, 0.5f}), {btn->pressedScale, btn->pressedScale}));
@@ -341,6 +377,7 @@ std::vector<Node> layOut(bool visual) {
         // game's buttons.
         float inset = screen::bottomInset() / b.k;
         Box full{{0, inset}, {screenSize.x / b.k, screenSize.y / b.k - inset}};
+        b.aspect = full.size.y > 0 ? full.size.x / full.size.y : 1;
         Affine identity;
         size_t root = b.push(c->entity(), identity, full, Node::kNone);
         b.children(c->entity(), full, identity, root);
@@ -461,17 +498,10 @@ void UiSystem::pointerEvents() {
 
     // The first finger, when the mouse is not already pressing.
     if (source_ == Source::Finger) {
-        bool found = false;
-        for (int i = 0; i < input::touchCount(); ++i) {
-            Touch t = input::getTouch(i);
-            if (t.fingerId != finger_) continue;
-            found = true;
-            if (t.phase == TouchPhase::Ended) releaseAt(t.position);
-            else if (t.phase == TouchPhase::Canceled) cancel();
-            else follow(t.position);
-            break;
-        }
-        if (!found) cancel();
+        Touch t;
+        if (!input::findTouch(finger_, t) || t.phase == TouchPhase::Canceled) cancel();
+        else if (t.phase == TouchPhase::Ended) releaseAt(t.position);
+        else follow(t.position);
     } else if (source_ == Source::None && input::touchCount() > 0) {
         Touch t = input::getTouch(0);
         if (t.phase == TouchPhase::Began) pressAt(t.position, Source::Finger, t.fingerId);
@@ -628,6 +658,62 @@ std::vector<Entity*> smallButtons(float minSize) {
         float k = n.canvas->scaleFactor();
         if (n.rect.width / k < minSize - 1e-3f || n.rect.height / k < minSize - 1e-3f) out.push_back(n.entity);
     }
+    return out;
+}
+
+namespace {
+std::string describe(const Rect& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%g, %g, %g, %g)", static_cast<double>(r.x), static_cast<double>(r.y),
+                  static_cast<double>(r.width), static_cast<double>(r.height));
+    return buf;
+}
+bool inside(const Entity& e, const Entity* root) {
+    for (const Entity* p = &e; p; p = p->parent())
+        if (p == root) return true;
+    return false;
+}
+}  // namespace
+
+std::vector<std::string> layoutFaults(const Entity* under) {
+    std::vector<std::string> out;
+    const auto nodes = detail::layOut(false);
+    const Vector2 screenSize = screen::size();
+    const float usable = screenSize.y - screen::bottomInset();
+    std::vector<const Node*> buttons;
+    for (const Node& n : nodes) {
+        const Button* b = n.entity->getComponent<Button>();
+        if (b && b->enabled() && b->interactable && (!under || inside(*n.entity, under))) buttons.push_back(&n);
+    }
+    constexpr float slack = 0.5f;  // rounding of the layout
+    for (const Node* n : buttons) {
+        const std::string who = "'" + n->entity->path() + "'";
+        const Rect& r = n->rect;
+        if (r.x < -slack || r.y < -slack || r.x + r.width > screenSize.x + slack || r.y + r.height > usable + slack) {
+            char where[96];
+            std::snprintf(where, sizeof where, "%g x %g above a strip of %g", static_cast<double>(screenSize.x),
+                          static_cast<double>(usable), static_cast<double>(screenSize.y - usable));
+            out.push_back(who + " at " + describe(r) + " is not wholly on the screen (" + where + ")");
+        }
+        Vector2 centre;
+        std::string error;
+        if (!buttonCentre(*n->entity, centre, error)) out.push_back(error);
+        const float k = n->canvas->scaleFactor();
+        if (r.width / k < kMinButtonSize - 1e-3f || r.height / k < kMinButtonSize - 1e-3f)
+            out.push_back(who + " at " + describe(r) + " is smaller than " + std::to_string(static_cast<int>(kMinButtonSize)) +
+                          " reference pixels");
+    }
+    for (size_t i = 0; i < buttons.size(); ++i)
+        for (size_t j = i + 1; j < buttons.size(); ++j) {
+            const Node& a = *buttons[i];
+            const Node& b = *buttons[j];
+            if (inside(*a.entity, b.entity) || inside(*b.entity, a.entity)) continue;
+            float w = std::min(a.rect.x + a.rect.width, b.rect.x + b.rect.width) - std::max(a.rect.x, b.rect.x);
+            float h = std::min(a.rect.y + a.rect.height, b.rect.y + b.rect.height) - std::max(a.rect.y, b.rect.y);
+            if (w > slack && h > slack)
+                out.push_back("'" + a.entity->path() + "' at " + describe(a.rect) + " overlaps '" + b.entity->path() + "' at " +
+                              describe(b.rect));
+        }
     return out;
 }
 
