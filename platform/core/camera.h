@@ -53,7 +53,12 @@ public:
     Color backgroundColor{0.53f, 0.81f, 0.98f, 1};
     int depth = 0;                // cameras draw in rising depth
 
+    // The enabled camera on an active entity tagged MainCamera (the first in
+    // scene order when there are several).
     static Camera* main();
+
+    void onEnable() override;
+    void onDisable() override;
 
     float aspect() const;
     // The vertical angle the view is drawn with: fieldOfView, or more for
