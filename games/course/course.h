@@ -1,5 +1,6 @@
 #pragma once
-// Registers every behaviour of the driving course for scene files.
+// Registers every behaviour of the driving course for scene files;
+// app/main.cpp calls it through AppConfig::registerTypes.
 namespace ty {
 class Registry;
 }

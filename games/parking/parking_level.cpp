@@ -5,6 +5,7 @@
 #include "games/parking/parking_car.h"
 #include "platform/prefs/prefs.h"
 #include "shell/catalogue.h"
+#include "shell/level_template.h"
 #include "shell/sound.h"
 
 namespace truckyard {
@@ -85,12 +86,11 @@ void GameManagerGame11Routelay::LevelRestart() {
 // ---- builder --------------------------------------------------------------------
 
 void LevelGeneratorGame11Routelay::BildCar() {
-    int index = ty::preferences().getInt(keys::Game11Routelay);
-    if (index < 0 || index >= static_cast<int>(_levelCar.size())) return;
-    const ty::TemplateRef& t = _levelCar[static_cast<size_t>(index)];
+    // Template 0 is a fresh store's level; level 1's is at index 1.
+    const ty::TemplateRef* t = levelTemplateFor(_levelCar, ty::preferences().getInt(keys::Game11Routelay), 1, *this);
     ty::Transform* point = _buildPoint.get();
     if (!t || !point) return;
-    newlevelCar = ty::instantiate(t, point->position(), ty::Quaternion::identity(), &point->entity());
+    newlevelCar = ty::instantiate(*t, point->position(), ty::Quaternion::identity(), &point->entity());
 }
 
 // ---- parking frame --------------------------------------------------------------

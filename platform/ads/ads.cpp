@@ -238,8 +238,8 @@ std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size,
 
 void declareSettings() {
     settings::declare("ads.mode", "house", "Advertising: house (offline cards of the game's own), none, or fail.");
-    settings::declare("ads.load_delay", "1.0", "Seconds a house advertisement takes to load.");
-    settings::declare("ads.card_seconds", "5.0", "Seconds before a house card closes by itself (0: only its button).");
+    settings::declare("ads.load_delay", "1.0", "Seconds a house advertisement takes to load.", 0, 3600);
+    settings::declare("ads.card_seconds", "5.0", "Seconds before a house card closes by itself (0: only its button).", 0, 3600);
     settings::declare("ads.interstitial_unit", "house-interstitial", "Unit identifier of the shared interstitial.");
     settings::declare("ads.interstitial_unit_game11", "house-interstitial-parking",
                       "Unit identifier of the parking game's interstitial.");

@@ -55,6 +55,11 @@ Joystick* Joystick::firstActive() {
     return nullptr;
 }
 
+void Joystick::forEachLive(const std::function<void(const Joystick&)>& fn) {
+    for (auto& h : live())
+        if (const Joystick* j = h.get(); j && j->isActiveAndEnabled()) fn(*j);
+}
+
 bool Joystick::anyContains(Vector2 p) {
     for (auto& h : live())
         if (Joystick* j = h.get(); j && j->isActiveAndEnabled() && j->contains(p)) return true;

@@ -5,6 +5,7 @@
 #include "platform/core/reflect.h"
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
+#include "platform/physics/character_controller.h"
 #include "platform/physics/physics_internal.h"
 
 namespace ty::physics {
@@ -201,6 +202,7 @@ void registerTypes(Registry& r) {
         .field("steerAngle", &WheelCollider::steerAngle)
         .property<float>("rpm", [](const WheelCollider& w) { return w.rpm(); }, nullptr)
         .property<bool>("isGrounded", [](const WheelCollider& w) { return w.isGrounded(); }, nullptr);
+    registerCharacterTypes(r);
 }
 
 }  // namespace ty::physics

@@ -1,0 +1,56 @@
+#include "games/course/course_cameras.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/core/world.h"
+#include "shell/catalogue.h"
+
+namespace truckyard {
+
+namespace {
+ty::Entity* findTruck(const ty::Behaviour& who, const char* cls) {
+    ty::Entity* truck = ty::world().findWithTag(tags::Player);
+    if (!truck) ty::log::error(std::string(cls) + " on '" + who.entity().path() + "': no truck tagged \"Player\"");
+    return truck;
+}
+}  // namespace
+
+void CameraControlGame3::onStart() { loaderPlayer = findTruck(*this, "CameraControlGame3"); }
+
+void CameraControlGame3::onPhysicsStep() {
+    ty::Entity* truck = loaderPlayer.get();
+    if (!truck) return;
+    loaderPlayerPosition = truck->transform().position();
+    float t = std::clamp(camPositionSpeed * ty::time::deltaTime(), 0.0f, 1.0f);
+    ty::Vector3 c = transform().position();
+    transform().setPosition(c + (loaderPlayerPosition + offset - c) * t);
+}
+
+void CameraFollow::onStart() {
+    if (ty::Entity* truck = findTruck(*this, "CameraFollow")) CarPlayer = &truck->transform();
+}
+
+void CameraFollow::onPhysicsStep() {
+    if (ty::Transform* truck = CarPlayer.get()) transform().setPosition(truck->position() + cameraOffset);
+}
+
+void CameraFollow::CameraMoveRoteit() {
+    cameraOffset = {0, 4, -10.5f};
+    transform().setLocalEulerAngles({0, 0, 0});
+}
+
+void registerCourseCameraTypes(ty::Registry& r) {
+    r.add<CameraControlGame3>("CameraControlGame3")
+        .field("loaderPlayer", &CameraControlGame3::loaderPlayer)
+        .field("offset", &CameraControlGame3::offset)
+        .field("camPositionSpeed", &CameraControlGame3::camPositionSpeed)
+        .field("loaderPlayerPosition", &CameraControlGame3::loaderPlayerPosition);
+    r.add<CameraFollow>("CameraFollow")
+        .field("CarPlayer", &CameraFollow::CarPlayer)
+        .field("cameraOffset", &CameraFollow::cameraOffset)
+        .method("CameraMoveRoteit", &CameraFollow::CameraMoveRoteit);
+}
+
+}  // namespace truckyard

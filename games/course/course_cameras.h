@@ -1,0 +1,36 @@
+#pragma once
+// The course's cameras: CameraControlGame3 eases towards the truck plus an
+// offset; CameraFollow sticks to the truck at a fixed offset and can switch
+// to a view from behind. Neither turns the camera.
+#include "platform/core/entity.h"
+#include "platform/core/reflect.h"
+
+namespace truckyard {
+
+// Scene wiring: the truck (tag "Player") exists by its first frame.
+class CameraControlGame3 : public ty::Behaviour {
+public:
+    ty::EntityRef loaderPlayer;
+    ty::Vector3 offset;                // the camera's place from the truck
+    float camPositionSpeed = 8;        // share of the way covered per second
+    ty::Vector3 loaderPlayerPosition;  // the truck at the last step
+
+    void onStart() override;
+    void onPhysicsStep() override;
+};
+
+// Scene wiring: the truck (tag "Player") exists by its first frame.
+class CameraFollow : public ty::Behaviour {
+public:
+    ty::Handle<ty::Transform> CarPlayer;
+    ty::Vector3 cameraOffset;          // the camera's place from the truck
+
+    void onStart() override;
+    void onPhysicsStep() override;
+    // The view from behind the truck, looking along the course.
+    void CameraMoveRoteit();
+};
+
+void registerCourseCameraTypes(ty::Registry& r);
+
+}  // namespace truckyard
