@@ -57,7 +57,8 @@ std::string checkValue(const Entry& e, const std::string& v) {
     if (whole ? !isWhole(v) : !isNumber(v)) return kind;
     errno = 0;
     const double d = std::strtod(v.c_str(), nullptr);
-    if (errno == ERANGE || !std::isfinite(d)) return kind;
+    // getFloat hands out a float: a number past one would become infinity.
+    if (errno == ERANGE || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return kind;
     if (whole && (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())) return kind;
     if (e.ranged && !(d >= e.min && d <= e.max)) return kind;
     return "";

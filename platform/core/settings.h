@@ -18,7 +18,8 @@ struct Entry {
 };
 
 // Declares a key (idempotent). Values are text; the typed getters convert.
-// A number's value must be finite, and a whole number's fit an int.
+// A number's value must be finite and fit a float, and a whole number's
+// fit an int.
 void declare(const std::string& key, const std::string& defaultValue, const std::string& help);
 // A number the game can only run with between `min` and `max`: a value
 // outside is an error naming the setting and the range.

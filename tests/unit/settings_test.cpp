@@ -53,6 +53,7 @@ TEST_F(SettingsTest, BadValuesAreRefusedNamingTheFileLineAndSetting) {
         {"test.scale = inf", "'test.scale' must be a number, not 'inf'"},
         {"test.scale = nan", "'test.scale' must be a number, not 'nan'"},
         {"test.scale = 1e400", "'test.scale' must be a number"},
+        {"test.scale = 1e39", "'test.scale' must be a number, not '1e39'"},  // past a float
         {"test.flag = maybe", "'test.flag' must be true or false"},
         // The shape of a line.
         {"test.step", "game.ini:1: expected 'key = value'"},
@@ -73,7 +74,7 @@ TEST_F(SettingsTest, BadValuesAreRefusedNamingTheFileLineAndSetting) {
 TEST_F(SettingsTest, ValuesInRangeAreTaken) {
     std::string error;
     ASSERT_TRUE(ty::settings::loadText("test.step = 0.001\ntest.width = 16384\ntest.count = -2147483648\n"
-                                       "test.scale = -1e30\ntest.flag = off\ntest.name = \"big # crane\"\n",
+                                       "test.scale = -3e38\ntest.flag = off\ntest.name = \"big # crane\"\n",
                                        "game.ini", error))
         << error;
     EXPECT_EQ(ty::settings::getFloat("test.step"), 0.001f);
