@@ -24,6 +24,7 @@
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
 #include "platform/physics/physics.h"
+#include "platform/prefs/browser.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui.h"
@@ -301,9 +302,12 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     random::seed(opt.seed >= 0 ? static_cast<uint64_t>(opt.seed) : 0);
 
     std::string prefsPath = opt.prefsGiven ? opt.prefs : defaultPreferencesPath();
-    setPreferences(openPreferences(prefsPath));
+    setPreferences(keptByBrowser(openPreferences(prefsPath)));
 
-    data::SceneCatalogue catalogue(assets);
+    // On the heap: in the browser the game goes on in the page's frame
+    // callbacks after this function has given the thread back.
+    auto catalogueOwner = std::make_unique<data::SceneCatalogue>(assets);
+    data::SceneCatalogue& catalogue = *catalogueOwner;
     if (!catalogue.open(error)) {
         std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
         return 2;
@@ -378,8 +382,16 @@ int runApp(int argc, char** argv, const AppConfig& config) {
         for (long i = 0; (opt.frames < 0 || i < opt.frames) && !w.quitRequested(); ++i) w.frame(dt);
     } else {
         render::frameDelta();
-        for (long i = 0; (opt.frames < 0 || i < opt.frames) && render::pumpEvents() && !w.quitRequested(); ++i)
-            w.frame(render::frameDelta());
+        // On the desktop this loops until the window closes; in the browser
+        // the page calls each frame and the game lives on in those calls,
+        // so nothing of this function's may be torn down.
+        catalogueOwner.release();
+        render::runFrames([frames = opt.frames, i = 0L]() mutable {
+            if ((frames >= 0 && i++ >= frames) || !render::pumpEvents() || world().quitRequested()) return false;
+            world().frame(render::frameDelta());
+            return true;
+        });
+        catalogueOwner.reset(&catalogue);
     }
     w.clear();
     // Values a locked store could not take yet get their last chance.

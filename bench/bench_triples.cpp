@@ -2,7 +2,7 @@
 // pieces) takes to load with its first frame, how long a frame of it takes
 // while the pieces spin and while the child taps them (each tap re-sorts and
 // re-lays the row, and every third one removes a triple with its effects),
-// and how long the ten numerals' meshes take to build (once per run).
+// and how long the numerals' meshes take to build (once per run).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -125,12 +125,15 @@ void BM_TriplesTapFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TriplesTapFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20);
 
-// The ten numerals' meshes, built afresh.
+// The numerals' meshes a run builds once: each digit for the row, and
+// two-faced for the pieces (the gap is the pieces' own).
 void BM_TriplesNumeralMeshes(benchmark::State& state) {
     size_t vertices = 0;
     for (auto _ : state) {
         vertices = 0;
-        for (int d = 0; d <= 9; ++d) vertices += truckyard::buildNumeralMesh(d)->vertices().size();
+        for (int d = 1; d <= 9; ++d)
+            vertices += truckyard::buildNumeralMesh(d)->vertices().size() +
+                        truckyard::buildNumeralMesh(d, 0.357f)->vertices().size();
         benchmark::DoNotOptimize(vertices);
     }
     state.counters["vertices"] = static_cast<double>(vertices);

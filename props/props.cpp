@@ -5,6 +5,7 @@
 #include "props/bullet.h"
 #include "props/downhill_gem.h"
 #include "props/fall_plat.h"
+#include "props/fit_camera.h"
 #include "props/follow_camera.h"
 #include "props/kill_zone.h"
 #include "props/mob.h"
@@ -41,6 +42,7 @@ void registerPropsTypes(ty::Registry& r) {
     // Shared by both.
     registerPressButtonTypes(r);
     registerFollowCameraTypes(r);
+    registerFitCameraTypes(r);
 }
 
 }  // namespace truckyard

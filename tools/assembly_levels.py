@@ -559,27 +559,28 @@ def pixel(x, y):
 
 
 def drag_lines(number, k, name, start, slot, by_touch):
-    gx, gy = GRABS[k % len(GRABS)]
+    """A finger takes the part off its centre and carries it in two moves;
+    the mouse drags it from its centre with the driver's drag2d."""
     dx, dy = DROPS[(k + number) % len(DROPS)]
     sel = f"/BuildPoint/Level/Parts/{name}"
-    press = (start[0] + gx, start[1] + gy)
-    drop = (slot[0] + gx + dx, slot[1] + gy + dy)
-    mid = ((press[0] + drop[0]) / 2, (press[1] + drop[1]) / 2 + 1.0)
-    how = "a finger" if by_touch else "the mouse"
-    out = [f"# {name}: taken by {how} {f(gx)}, {f(gy)} from its centre, dropped {f(dx)}, {f(dy)} off its slot."]
     if by_touch:
-        out += [f"pointer world {f(press[0])} {f(press[1])} 0", "touches 1", "step",
-                f"pointer world {f(mid[0])} {f(mid[1])} 0", "step",
-                f"pointer world {f(drop[0])} {f(drop[1])} 0", "step",
-                f"expect get {sel} localScale ~= (1.3, 1.3, 1)",
-                "touches 0", "step"]
+        gx, gy = GRABS[k % len(GRABS)]
+        press = (start[0] + gx, start[1] + gy)
+        drop = (slot[0] + gx + dx, slot[1] + gy + dy)
+        mid = ((press[0] + drop[0]) / 2, (press[1] + drop[1]) / 2 + 1.0)
+        out = [f"# {name}: taken by a finger {f(gx)}, {f(gy)} from its centre, dropped {f(dx)}, {f(dy)} off its slot.",
+               f"pointer world {f(press[0])} {f(press[1])} 0", "touches 1", "step",
+               f"pointer world {f(mid[0])} {f(mid[1])} 0", "step",
+               f"pointer world {f(drop[0])} {f(drop[1])} 0", "step",
+               f"expect get {sel} localScale ~= (1.3, 1.3, 1)",
+               "touches 0", "step"]
     else:
-        out += ["pointer down %s %s" % pixel(*press), "step",
-                "pointer move %s %s" % pixel(*mid), "step",
-                "pointer move %s %s" % pixel(*drop), "step",
-                f"expect get {sel} localScale ~= (1.3, 1.3, 1)",
-                "pointer up %s %s" % pixel(*drop), "step"]
+        drop = (slot[0] + dx, slot[1] + dy)
+        mid = ((start[0] + drop[0]) / 2, (start[1] + drop[1]) / 2 + 1.0)
+        out = [f"# {name}: dragged by the mouse from its centre, dropped {f(dx)}, {f(dy)} off its slot.",
+               f"drag2d {sel} {f(mid[0])} {f(mid[1])} {f(drop[0])} {f(drop[1])} over 0.3"]
     out += [f"expect get {sel} position ~= {vec(slot[0], slot[1], 0)}",
+            f"expect get {sel} localScale ~= (1.3, 1.3, 1)",
             f"expect get {sel} PartBottom.mouseButtonReleased == true",
             'expect sounds == ["PLACEPART"]',
             f"expect get /GameManager GameManagerGame1._startPart == {k + 1}",
@@ -592,13 +593,14 @@ def script(number, level):
     by_touch = number % 2 == 0
     turn = number % len(parts)
     order = parts[turn:] + parts[:turn]
-    out = [f"# Build a Truck, level {number}, {level['title']}: each of the five parts is",
-           f"# dragged {'with a finger' if by_touch else 'with the mouse'} from its loose place to its slot and dropped a little",
-           "# off centre, as a child drops it; it snaps in with its sound and the bar moves",
-           "# on a fifth. The panel shows 0.5 s after the last part, with its win sound;",
-           "# its Next button advances the level counter and reloads the scene.",
-           "# Made by tools/assembly_levels.py with the level; world (x, y) is pixel",
-           "# (640 + 50x, 360 - 50y) on the 1280 x 720 headless screen.",
+    how = "with a finger, taken off its centre," if by_touch else "with the mouse (the driver's drag2d)"
+    out = [f"# Build a Truck, level {number}: {level['title']}.",
+           f"# Each of the five parts is dragged {how} from its loose",
+           "# place to its slot and dropped a little off centre, as a child drops it;",
+           "# it snaps in with its sound and the bar moves on a fifth. The panel shows",
+           "# 0.5 s after the last part, with its win sound; its Next button advances",
+           "# the level counter and reloads the scene. Points are world (x, y).",
+           "# Made by tools/assembly_levels.py with the level.",
            f"prefs set levelTruckGame1 {number}",
            "load Game1Level",
            "step",

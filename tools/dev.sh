@@ -6,6 +6,8 @@
 #   tools/dev.sh fuzz [scene|driver|settings|all] [SECONDS]
 #                                 build and run a fuzzer (clang): the scene file,
 #                                 the driver's commands, the settings file
+#   tools/dev.sh web     build the game for the browser (build-web/) and serve it on 127.0.0.1
+#   tools/dev.sh web-test   the same build, its scripts under node and its tests in headless Chromium
 #   tools/dev.sh killtest [RUNS]  kill the game at random moments while levels
 #                                 advance; check the store after each kill
 #   tools/dev.sh soak [MINUTES]   random input over every scene for MINUTES of
@@ -33,6 +35,23 @@ install_missing() {
 configure_and_build() {
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRUCKYARD_WERROR=ON "$@" >/dev/null
     cmake --build "$build" --parallel
+}
+
+# The browser build's tools, and Debian's source packages that its libraries
+# are built from (tools/web/deps.sh): a deb-src entry for the archive the
+# machine already uses, added once.
+web_setup() {
+    install_missing emscripten dpkg-dev tcl xz-utils "$@"
+    if [[ -z "$(apt-cache showsrc libsdl2 2>/dev/null | head -n 1)" ]]; then
+        echo "Adding Debian's source packages (deb-src) for the browser build's libraries"
+        local sudo=()
+        [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+        printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm bookworm-updates" \
+            "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+            "${sudo[@]}" tee /etc/apt/sources.list.d/truckyard-web-src.sources >/dev/null
+        "${sudo[@]}" apt-get update -qq
+    fi
+    tools/web/build.sh
 }
 
 cmd="${1:-play}"
@@ -111,8 +130,19 @@ case "$cmd" in
         cmake --build "$ab" --parallel --target truckyard
         exec python3 tools/soak.py "${1:-1}" --game "$ab/app/truckyard" "${@:2}"
         ;;
+    web)
+        install_missing
+        web_setup
+        exec node tools/web/serve.mjs "${TRUCKYARD_WEB_BUILD:-$root/build-web}/app" "${1:-8080}"
+        ;;
+    web-test)
+        install_missing
+        web_setup chromium
+        tools/web/scripts.sh
+        node tools/web/browser_test.mjs "${TRUCKYARD_WEB_BUILD:-$root/build-web}/app" --shots "${TRUCKYARD_WEB_BUILD:-$root/build-web}/shots"
+        ;;
     *)
-        echo "usage: tools/dev.sh play|test|bench|fuzz|killtest|soak [args]" >&2
+        echo "usage: tools/dev.sh play|test|bench|fuzz|killtest|soak|web|web-test [args]" >&2
         exit 2
         ;;
 esac

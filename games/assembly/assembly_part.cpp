@@ -19,23 +19,12 @@ namespace {
 // meant to be exactly at the reach counts as at it.
 constexpr float kFitSlack = 1e-4f;
 
-// The primary pointer is held: the mouse's left button or any finger.
-bool pointerHeld() {
-    if (ty::input::getMouseButton(0)) return true;
-    for (int i = 0; i < ty::input::touchCount(); ++i) {
-        ty::TouchPhase p = ty::input::getTouch(i).phase;
-        if (p != ty::TouchPhase::Ended && p != ty::TouchPhase::Canceled) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 ty::Vector2 pointerWorld2D() {
     ty::Camera* cam = ty::Camera::main();
     if (!cam) return {};
-    ty::Vector2 screen = ty::input::pointerPosition();
-    if (!ty::input::getMouseButton(0) && ty::input::touchCount() > 0) screen = ty::input::getTouch(0).position;
+    ty::Vector2 screen = ty::input::pointerPosition();  // the mouse, or the first finger
     ty::Vector3 w = cam->screenToWorldPoint({screen.x, screen.y, 0});
     return {w.x, w.y};
 }
@@ -102,7 +91,7 @@ void WheelRotate::onStart() {
 
 void WheelRotate::onUpdate() {
     if (minValue > maxValue) std::swap(minValue, maxValue);
-    if (!pointerHeld()) return;
+    if (!ty::input::primaryHeld()) return;
     float step = speed * ty::time::deltaTime();
     switch (myRotAxis) {
         case RotAxis::XAxis: myRotation.x = std::clamp(myRotation.x + step, minValue, maxValue); break;

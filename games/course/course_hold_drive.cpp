@@ -1,5 +1,6 @@
 #include "games/course/course_hold_drive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -22,6 +23,8 @@ const std::string kVertical = "Vertical";
 // How far the heading may turn from the course's before the truck counts as
 // turned back, in degrees either way.
 constexpr float kTurnBack = 160;
+// The most the drive's push may lift the truck, units per second squared.
+constexpr float kMaxLift = 9.81f * 0.5f;
 
 // Puts the truck somewhere at once: through its body when it has one, so
 // that the physics sees the move too.
@@ -92,8 +95,14 @@ void TouchHoldAccelerate::onPhysicsStep() {
     ty::Rigidbody* body = rb.get();
     if (!move || !body) return;
     const float dt = ty::time::deltaTime();
-    if (isGrounded)
-        body->addForce(transform().forward() * speed * dt * 100, ty::ForceMode::Acceleration);
+    if (isGrounded) {
+        ty::Vector3 push = transform().forward() * speed * dt * 100;
+        // A truck tipped steeply nose-up (against a wall, after a bad
+        // landing) must not fly off: the push lifts by at most half of
+        // gravity, which leaves the climb up any ramp of the course alone.
+        push.y = std::min(push.y, kMaxLift);
+        body->addForce(push, ty::ForceMode::Acceleration);
+    }
     else
         body->addTorque(transform().right() * rotationSpeed * dt * -100, ty::ForceMode::Force);
 }

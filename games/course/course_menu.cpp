@@ -9,6 +9,8 @@
 
 namespace truckyard {
 
+// ---- carousel --------------------------------------------------------------------
+
 void ButtonManagerMenu3::onStart() {
     ty::PreferenceStore& p = ty::preferences();
     if (p.getInt(keys::levelTruckGame3) <= 0) p.setInt(keys::levelTruckGame3, 1);
@@ -69,6 +71,23 @@ void ButtonManagerMenu3::StartLevelGame3() {
     ty::world().loadScene(scenes::Game3Level);
 }
 
+// ---- test drive ----------------------------------------------------------------
+
+void CourseTestDrive::onStart() { show(); }
+
+void CourseTestDrive::Toggle() {
+    open = !open;
+    show();
+    SoundManager::play(FxTypes::BUTTONPRESS);
+}
+
+void CourseTestDrive::show() {
+    for (auto& p : parts)
+        if (ty::Entity* e = p.get()) e->setActive(open);
+}
+
+// ---- registration ----------------------------------------------------------------
+
 void registerCourseMenuTypes(ty::Registry& r) {
     r.add<ButtonManagerMenu3>("ButtonManagerMenu3")
         .field("coinText", &ButtonManagerMenu3::coinText)
@@ -81,6 +100,10 @@ void registerCourseMenuTypes(ty::Registry& r) {
         .method("RightMenuArena", &ButtonManagerMenu3::RightMenuArena)
         .method("LeftMenuArena", &ButtonManagerMenu3::LeftMenuArena)
         .method("StartLevelGame3", &ButtonManagerMenu3::StartLevelGame3);
+    r.add<CourseTestDrive>("CourseTestDrive")
+        .field("parts", &CourseTestDrive::parts)
+        .field("open", &CourseTestDrive::open)
+        .method("Toggle", &CourseTestDrive::Toggle);
 }
 
 }  // namespace truckyard

@@ -36,6 +36,22 @@ private:
     void CreateCars();
 };
 
+// The menu's test drive: its button shows or hides the yard's free-driving
+// trucks and the joystick that drives them (their engines hum only while
+// shown). Scene wiring: `parts`, the entities it shows and hides, the
+// joystick first.
+class CourseTestDrive : public ty::Behaviour {
+public:
+    std::vector<ty::EntityRef> parts;
+    bool open = false;  // the parts are shown
+
+    void onStart() override;
+    void Toggle();
+
+private:
+    void show();
+};
+
 void registerCourseMenuTypes(ty::Registry& r);
 
 }  // namespace truckyard

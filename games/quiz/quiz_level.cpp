@@ -1,6 +1,7 @@
 #include "games/quiz/quiz_level.h"
 
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "games/quiz/quiz_engine.h"
@@ -20,9 +21,14 @@ constexpr float kBarQuestions = 10;
 
 // A real number in its shortest decimal form: 6 for 6.0, 6.5 for 6.5.
 std::string shortest(float v) {
+    // The fewest digits that read back as the same float (what to_chars
+    // gives, which the browser build's C++ library lacks for floats).
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v) break;
+    }
+    return buf;
 }
 }  // namespace
 
@@ -78,6 +84,17 @@ void LevelProgressUIGame5::onDisable() {
 }
 
 void LevelProgressUIGame5::onStart() {
+    std::string missing;
+    auto need = [&](bool present, const char* name) {
+        if (!present) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    };
+    need(static_cast<bool>(uiFillImage), "uiFillImage");
+    need(static_cast<bool>(uiStartText), "uiStartText");
+    need(static_cast<bool>(uiEndText), "uiEndText");
+    need(static_cast<bool>(levelNum), "levelNum");
+    need(static_cast<bool>(correctText), "correctText");
+    need(static_cast<bool>(wrondText), "wrondText");
+    if (!missing.empty()) ty::log::error("LevelProgressUIGame5 on '" + entity().path() + "': no " + missing);
     if (ty::Text* t = levelNum.get()) t->text = "Level " + std::to_string(storedQuizTable());
     correctNum = 0;
     wrondNum = 0;

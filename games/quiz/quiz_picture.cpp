@@ -52,41 +52,44 @@ void QuizPicture::onUpdate() {
 void QuizPicture::layOut(int groupCount, int groupSize) {
     rows = groupCount;
     columns = groupSize;
-    const size_t needed = static_cast<size_t>(rows * columns);
+    size_t needed = static_cast<size_t>(rows * columns);
     while (dots.size() < needed) {
         ty::Entity* d = dot ? ty::instantiate(dot, &entity()) : nullptr;
         if (!d || !d->getComponent<ty::UiRect>()) {
             ty::log::error("QuizPicture on '" + entity().path() + "': the dot template needs a UiRect and an Image");
             if (d) ty::world().destroy(d);
             rows = columns = 0;
+            needed = 0;
             break;
         }
         dots.push_back(d);
     }
-    const float gapsX = columns > 5 ? kFiveGap : 0;
-    const float gapsY = rows > 5 ? kFiveGap : 0;
-    const float pitch = size / std::max({columns + gapsX, rows + gapsY, 1.0f});
-    const float width = pitch * (columns + gapsX);
-    const float height = pitch * (rows + gapsY);
-    const float diameter = pitch * kDotShare;
+    // Everything in fractions of this element's square, so the picture
+    // grows and shrinks with it on every screen shape.
+    const float wide = columns + (columns > 5 ? kFiveGap : 0);
+    const float tall = rows + (rows > 5 ? kFiveGap : 0);
+    const float cell = 1 / std::max({wide, tall, 1.0f});
+    const float half = cell * kDotShare / 2;
+    const float left = 0.5f - wide * cell / 2;
+    const float top = 0.5f + tall * cell / 2;
     for (size_t i = 0; i < dots.size(); ++i) {
         ty::Entity* d = dots[i].get();
         if (!d) continue;
-        const bool shown = i < static_cast<size_t>(rows * columns);
+        const bool shown = i < needed;
         d->setActive(shown);
         if (!shown) continue;
         const int r = static_cast<int>(i) / columns;
         const int c = static_cast<int>(i) % columns;
-        const float x = -width / 2 + pitch * (c + 0.5f + (c >= 5 ? kFiveGap : 0));
-        const float y = height / 2 - pitch * (r + 0.5f + (r >= 5 ? kFiveGap : 0));
+        const float x = left + cell * (c + 0.5f + (c >= 5 ? kFiveGap : 0));
+        const float y = top - cell * (r + 0.5f + (r >= 5 ? kFiveGap : 0));
         if (ty::UiRect* rect = d->getComponent<ty::UiRect>()) {
-            rect->anchoredPosition = {x, y};
-            rect->sizeDelta = {diameter, diameter};
+            rect->anchorMin = {x - half, y - half};
+            rect->anchorMax = {x + half, y + half};
+            rect->anchoredPosition = {0, 0};
+            rect->sizeDelta = {0, 0};
         }
-        if (ty::Image* image = d->getComponent<ty::Image>()) {
-            image->cornerRadius = diameter / 2;
-            if (!rowColors.empty()) image->color = rowColors[static_cast<size_t>(r) % rowColors.size()];
-        }
+        if (ty::Image* image = d->getComponent<ty::Image>(); image && !rowColors.empty())
+            image->color = rowColors[static_cast<size_t>(r) % rowColors.size()];
     }
 }
 
@@ -94,7 +97,6 @@ void registerQuizPictureTypes(ty::Registry& r) {
     r.add<QuizPicture>("QuizPicture")
         .field("question", &QuizPicture::question)
         .field("dot", &QuizPicture::dot)
-        .field("size", &QuizPicture::size)
         .field("rowColors", &QuizPicture::rowColors)
         .field("rows", &QuizPicture::rows)
         .field("columns", &QuizPicture::columns)

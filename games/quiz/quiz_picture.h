@@ -12,15 +12,15 @@
 
 namespace truckyard {
 
-// On a UI entity whose rectangle holds the picture. The scene must wire up:
+// On a square UI element that the dots fill (they are placed in fractions of
+// it, so they follow its size on every screen). The scene must wire up:
 //   question  the question's label
-//   dot       the template of one dot (a UiRect and an Image), "QuizDot"
+//   dot       the template of one dot (a UiRect and a round Image), "QuizDot"
 class QuizPicture : public ty::Behaviour {
 public:
     // ---- scene values ----
     ty::Handle<ty::Text> question;
     ty::TemplateRef dot;
-    float size = 400;                // the square the dots fill, reference pixels
     std::vector<ty::Color> rowColors;  // one per row, repeating; none: the dot's own colour
 
     // ---- run-time state ----

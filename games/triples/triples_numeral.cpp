@@ -1,6 +1,8 @@
 #include "games/triples/triples_numeral.h"
 
-#include <array>
+#include <algorithm>
+#include <map>
+#include <utility>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ constexpr int kRingSides = 14;   // corners of a tube's cross-section
 constexpr int kBallRings = 8;    // rings of latitude of a joint's ball
 constexpr float kArcStep = 12;   // degrees between the samples of an arc
 constexpr float kCornerTurn = 35;  // a sharper turn ends the tube: a ball joins the two
+constexpr int kTokenSides = 32;   // corners of a token's rim
 
 struct Stroke {
     std::vector<Vector2> points;
@@ -225,8 +228,39 @@ public:
         for (Vector3& p : v) p = back * p;
         for (Vector3& d : n) d = back * d;
     }
+    // Moves the vertices from `first` on by `shift`, then turns them half round
+    // about x when `turn` (the far face of a token, upright from behind).
+    void place(size_t first, float shift, bool turn) {
+        for (size_t i = first; i < v.size(); ++i) {
+            v[i].z += shift;
+            if (turn) v[i] = {v[i].x, -v[i].y, -v[i].z}, n[i] = {n[i].x, -n[i].y, -n[i].z};
+        }
+    }
+
+    // A flat round token of `radius` and `thickness`, its faces towards -z
+    // and +z.
+    void disc(float radius, float thickness, int sides) {
+        const float h = thickness * 0.5f;
+        std::vector<int> front, back, rimFront, rimBack;
+        int centreFront = vertex({0, 0, -h}, {0, 0, -1}), centreBack = vertex({0, 0, h}, {0, 0, 1});
+        for (int k = 0; k < sides; ++k) {
+            float a = 2 * ty::mathf::kPi * static_cast<float>(k) / static_cast<float>(sides);
+            Vector3 dir{std::cos(a), std::sin(a), 0};
+            Vector3 at = dir * radius;
+            front.push_back(vertex(at + Vector3{0, 0, -h}, {0, 0, -1}));
+            back.push_back(vertex(at + Vector3{0, 0, h}, {0, 0, 1}));
+            rimFront.push_back(vertex(at + Vector3{0, 0, -h}, dir));
+            rimBack.push_back(vertex(at + Vector3{0, 0, h}, dir));
+        }
+        for (int k = 0; k < sides; ++k) {
+            int k1 = (k + 1) % sides;
+            triangle(centreFront, front[k], front[k1], {0, 0, -1});
+            triangle(centreBack, back[k], back[k1], {0, 0, 1});
+            quad(rimFront[k], rimFront[k1], rimBack[k1], rimBack[k]);
+        }
+    }
+
     std::shared_ptr<ty::Mesh> finish() {
-        layDown();
         auto m = std::make_shared<ty::Mesh>();
         m->setVertices(std::move(v));
         m->setNormals(std::move(n));
@@ -238,19 +272,37 @@ public:
 
 }  // namespace
 
-std::shared_ptr<ty::Mesh> buildNumeralMesh(int digit) {
+std::shared_ptr<ty::Mesh> buildNumeralMesh(int digit, float faceGap) {
     if (digit < 0 || digit > 9) return nullptr;
     MeshBuilder b;
     for (const Stroke& s : strokesOf(digit)) b.stroke(s);
+    if (faceGap > 0) {
+        b.place(0, -faceGap, false);
+        size_t back = b.v.size();
+        for (const Stroke& s : strokesOf(digit)) b.stroke(s);
+        b.place(back, -faceGap, true);
+    }
+    b.layDown();
     return b.finish();
 }
 
-std::shared_ptr<ty::Mesh> numeralMesh(int digit) {
+std::shared_ptr<ty::Mesh> numeralMesh(int digit, float faceGap) {
     if (digit < 0 || digit > 9) return nullptr;
     // Kept for the run: the shapes never change.
-    static std::array<std::shared_ptr<ty::Mesh>, 10> meshes;
-    auto& m = meshes[static_cast<size_t>(digit)];
-    if (!m) m = buildNumeralMesh(digit);
+    static std::map<std::pair<int, float>, std::shared_ptr<ty::Mesh>> meshes;
+    auto& m = meshes[{digit, std::max(0.0f, faceGap)}];
+    if (!m) m = buildNumeralMesh(digit, faceGap);
+    return m;
+}
+
+std::shared_ptr<ty::Mesh> tokenMesh(float radius, float thickness) {
+    static std::map<std::pair<float, float>, std::shared_ptr<ty::Mesh>> meshes;
+    auto& m = meshes[{radius, thickness}];
+    if (!m) {
+        MeshBuilder b;
+        b.disc(radius, thickness, kTokenSides);
+        m = b.finish();
+    }
     return m;
 }
 
@@ -258,7 +310,7 @@ std::shared_ptr<ty::Mesh> numeralMesh(int digit) {
 
 void TriplesNumeral::onCreate() {
     ty::MeshFilter* filter = entity().getComponent<ty::MeshFilter>();
-    std::shared_ptr<ty::Mesh> mesh = numeralMesh(digit);
+    std::shared_ptr<ty::Mesh> mesh = numeralMesh(digit, twoFaced ? faceGap : 0);
     if (!filter || !mesh) {
         ty::log::error("TriplesNumeral on '" + entity().path() + "': " +
                        (filter ? "digit " + std::to_string(digit) + " is not 0 to 9" : std::string("no MeshFilter")));
@@ -267,8 +319,24 @@ void TriplesNumeral::onCreate() {
     filter->mesh = mesh;
 }
 
+// ---- the token behaviour ---------------------------------------------------------
+
+void TriplesToken::onCreate() {
+    ty::MeshFilter* filter = entity().getComponent<ty::MeshFilter>();
+    if (!filter || radius <= 0 || thickness <= 0) {
+        ty::log::error("TriplesToken on '" + entity().path() + "': " +
+                       (filter ? std::string("radius and thickness must be above 0") : std::string("no MeshFilter")));
+        return;
+    }
+    filter->mesh = tokenMesh(radius, thickness);
+}
+
 void registerTriplesNumeralTypes(ty::Registry& r) {
-    r.add<TriplesNumeral>("TriplesNumeral").field("digit", &TriplesNumeral::digit);
+    r.add<TriplesNumeral>("TriplesNumeral")
+        .field("digit", &TriplesNumeral::digit)
+        .field("twoFaced", &TriplesNumeral::twoFaced)
+        .field("faceGap", &TriplesNumeral::faceGap);
+    r.add<TriplesToken>("TriplesToken").field("radius", &TriplesToken::radius).field("thickness", &TriplesToken::thickness);
 }
 
 }  // namespace truckyard

@@ -5,6 +5,10 @@
 #include "platform/render/renderers.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +30,12 @@
 namespace ty::render {
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+constexpr bool kBrowserPaced = true;  // the browser calls each frame when the screen wants one
+#else
+constexpr bool kBrowserPaced = false;
+#endif
 
 double nowMs() {
     static const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -211,12 +221,17 @@ public:
                 drew = true;
             }
         }
+#ifdef __EMSCRIPTEN__
+        // For the page and its tests: when the first frame was on screen, in
+        // the page's own clock (milliseconds since it began to load).
+        if (drew) EM_ASM({ if (!Module["firstFrameMs"]) Module["firstFrameMs"] = performance.now(); });
+#endif
         if (s.afterFirst && (drew || start - s.openedAt > 1000)) std::exchange(s.afterFirst, nullptr)();
         draw2d::clear();
         s.stats.renderMs = nowMs() - start;
         // Sleep out the rest of the frame: an idle menu needs no more.
         double now = nowMs();
-        if (s.pacing && s.options.maxFps > 0) {
+        if (s.pacing && s.options.maxFps > 0 && !kBrowserPaced) {
             double target = s.lastPresent + 1000.0 / s.options.maxFps;
             if (target > now + 1) SDL_Delay(static_cast<Uint32>(target - now));
             now = nowMs();
@@ -232,6 +247,12 @@ public:
 
 bool displayAvailable(std::string* why) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+#ifdef __EMSCRIPTEN__
+    // The page's canvas is the display.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    if (why) *why = std::string("the canvas cannot be used: ") + SDL_GetError();
+    return false;
+#endif
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -265,6 +286,9 @@ SDL_Window* makeWindow(const WindowOptions& options, Uint32 more) {
 }
 // TRUCKYARD_GL=es asks for OpenGL ES 3.0 first, as a phone has it.
 bool esFirst() {
+#ifdef __EMSCRIPTEN__
+    return true;  // a browser has WebGL 2, that is OpenGL ES 3.0
+#endif
     const char* want = std::getenv("TRUCKYARD_GL");
     return want && std::string(want) == "es";
 }
@@ -356,7 +380,11 @@ bool openWindow(const WindowOptions& options, std::string& error) {
         std::swap(attempts[0], attempts[1]);
         std::swap(attempts[2], attempts[3]);
     }
+#ifdef __EMSCRIPTEN__
+    const bool eglChosen = true;  // one WebGL 2 context, nothing to choose between
+#else
     const bool eglChosen = std::getenv(SDL_HINT_VIDEO_X11_FORCE_EGL) != nullptr;
+#endif
     for (const Attempt& a : attempts) {
         if (s.egl.isOpen()) break;
         if (eglChosen) {
@@ -374,6 +402,13 @@ bool openWindow(const WindowOptions& options, std::string& error) {
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);  // frames without multisampling draw straight into the window
+#ifdef __EMSCRIPTEN__
+        // The browser smooths the canvas's edges itself.
+        if (options.msaa != 0) {
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+        }
+#endif
         s.window = makeWindow(options, SDL_WINDOW_OPENGL);
         if (!s.window) {
             note(std::string(a.egl ? "EGL: " : "GLX: ") + SDL_GetError());
@@ -458,9 +493,28 @@ bool isDeviceInput(Uint32 type) {
 
 void setDeviceInput(bool on) { deviceInput() = on; }
 
+#ifdef __EMSCRIPTEN__
+// The canvas fills the page (its style says so); when the page changes size
+// or the tablet turns, the window follows it.
+static void followCanvas(WindowState& s) {
+    double cw = 0, ch = 0;
+    if (emscripten_get_element_css_size("#canvas", &cw, &ch) != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const int w = static_cast<int>(std::lround(cw)), h = static_cast<int>(std::lround(ch));
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(s.window, &ww, &wh);
+    if (w <= 0 || h <= 0 || (w == ww && h == wh)) return;
+    SDL_SetWindowSize(s.window, w, h);
+    s.updateSize();
+    s.redraw = true;
+}
+#endif
+
 bool pumpEvents() {
     WindowState& s = st();
     if (!s.window) return false;
+#ifdef __EMSCRIPTEN__
+    followCanvas(s);
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (!deviceInput() && isDeviceInput(e.type)) continue;
@@ -531,6 +585,21 @@ bool pumpEvents() {
         }
     }
     return !s.closeRequested;
+}
+
+void runFrames(std::function<bool()> frame) {
+#ifdef __EMSCRIPTEN__
+    static std::function<bool()> each;
+    each = std::move(frame);
+    emscripten_set_main_loop(
+        [] {
+            if (!each()) emscripten_cancel_main_loop();
+        },
+        0, true);
+#else
+    while (frame()) {
+    }
+#endif
 }
 
 void setPacing(bool on) {

@@ -51,6 +51,11 @@ bool windowOpen();
 // False once the window was asked to close. F3 shows the debug overlay,
 // F11 (or Alt+Enter) switches full screen.
 bool pumpEvents();
+// Calls `frame` once a frame until it returns false. On the desktop this is
+// the game's loop and returns when it ends; in the browser the page calls
+// each frame and this never returns to its caller (whose locals must not be
+// needed by `frame`, nor torn down: the game goes on in those calls).
+void runFrames(std::function<bool()> frame);
 // Whether render() waits for the frame cap (off for scripted runs and
 // benchmarks, which also turns vsync off).
 void setPacing(bool on);

@@ -1,6 +1,7 @@
 // The course is made so that holding the screen all the way wins: over
 // twenty random courses, a truck held down from the start reaches the finish
-// gate in at least nineteen, and never shows the restart panel on the way.
+// gate in at least nineteen, without falling (the restart panel) and without
+// being knocked back to the start by a trap.
 // A course that fails names its seed, its tiles and where the truck ended.
 #include <string>
 
@@ -15,6 +16,7 @@ using truckyard::TouchHoldAccelerate;
 struct Drive {
     bool won = false;
     bool failed = false;
+    bool sentBack = false;  // knocked by a trap and put back at the start
     std::string story;
 };
 
@@ -37,8 +39,14 @@ protected:
             if (t) run.story += t->name() + " ";
         ty::input::queuePointerDown(0, {640, 500});
         // Eleven tiles of at most 44 units at about 13 units a second, with room to spare.
+        float lastZ = truck() ? truck()->transform().position().z : 0;
         for (int i = 0; i < 60 * 60 && !run.won; ++i) {
             frames(1);
+            if (ty::Entity* t = truck()) {
+                float z = t->transform().position().z;
+                run.sentBack = run.sentBack || z < lastZ - 5;
+                lastZ = z;
+            }
             ty::Entity* win = nullptr;
             for (ty::Entity* e : ty::world().roots())
                 if (e->name() == "Canvas") win = e->findChild("LevelComplete");
@@ -60,8 +68,10 @@ TEST_F(CourseSeedsTest, HoldingAllTheWayWinsNearlyEveryCourse) {
     std::string lost;
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         Drive run = holdThrough(seed, static_cast<int>(seed % 4));
-        if (run.won && !run.failed) ++wins;
-        else lost += "seed " + std::to_string(seed) + (run.failed ? " (fell)" : " (no finish)") + ": " + run.story + "\n";
+        if (run.won && !run.failed && !run.sentBack) ++wins;
+        else
+            lost += "seed " + std::to_string(seed) +
+                    (run.failed ? " (fell)" : run.sentBack ? " (knocked back)" : " (no finish)") + ": " + run.story + "\n";
     }
     EXPECT_GE(wins, 19) << lost;
     if (!lost.empty()) std::printf("%s", lost.c_str());

@@ -14,6 +14,7 @@
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine_types.h"
+#include "platform/core/journal.h"
 #include "platform/core/layers.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"

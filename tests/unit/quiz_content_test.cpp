@@ -1,6 +1,6 @@
-// Times tables: the real quiz and menu scenes. Every table's authored
-// questions are its own, right and plausible; and both scenes keep every
-// button big and on the screen at 16:9, 4:3 and in portrait.
+// Times tables: the real quiz scene. Every table's authored questions are its
+// own, right and plausible, and the switch holds every table. (Every screen
+// shape is checked by tests/scripts/quiz_screens.txt.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,40 +144,6 @@ TEST_F(QuizScenes, TheSwitchHoldsEveryTableAndStartsThemAllOff) {
         EXPECT_EQ(content->name(), "Table" + std::to_string(n));
         // A fresh store reads 0: table 1 is played and no other.
         EXPECT_EQ(content->activeSelf(), n == 1) << content->name();
-    }
-}
-
-struct Shape {
-    const char* name;
-    ty::Vector2 size;
-};
-
-TEST_F(QuizScenes, EveryButtonIsBigAndOnTheScreenAtEveryShape) {
-    const Shape shapes[] = {{"16:9", {1920, 1080}}, {"4:3", {1024, 768}}, {"portrait", {720, 1280}}};
-    for (const char* scene : {"Game5_Menu_Multi", "Game5_QuizTable"}) {
-        for (const Shape& shape : shapes) {
-            SCOPED_TRACE(std::string(scene) + " at " + shape.name);
-            ty::screen::setSize(shape.size);
-            open(scene);
-            EXPECT_TRUE(ty::ui::smallButtons().empty());
-            int buttons = 0;
-            ty::world().visit([&](ty::Entity& e) {
-                if (!e.activeInHierarchy() || !e.getComponent<ty::Button>()) return true;
-                ++buttons;
-                ty::Rect r;
-                EXPECT_TRUE(ty::ui::screenRect(e, r)) << e.path();
-                EXPECT_GE(r.x, 0) << e.path();
-                EXPECT_GE(r.y, 0) << e.path();
-                EXPECT_LE(r.x + r.width, shape.size.x + 0.5f) << e.path();
-                EXPECT_LE(r.y + r.height, shape.size.y + 0.5f) << e.path();
-                // Nothing covers a button's centre: a tap there reaches it.
-                ty::Vector2 centre;
-                std::string why;
-                EXPECT_TRUE(ty::ui::buttonCentre(e, centre, why)) << e.path() << ": " << why;
-                return true;
-            });
-            EXPECT_GE(buttons, 5);
-        }
     }
 }
 

@@ -290,10 +290,22 @@ entity Strip {
     for (int i = 0; i < 6; ++i) QuizManager::OnCorrect.raise();
     EXPECT_EQ(text("Start"), "12.5");
     EXPECT_FLOAT_EQ(bar->fillAmount(), 1.0f);
+    EXPECT_TRUE(loggedErrors().empty());
     // switched off, it counts no more
     at("/Strip")->setActive(false);
     QuizManager::OnCorrect.raise();
     EXPECT_EQ(strip->correctNum, 9);
+}
+
+TEST_F(QuizStrip, NamesTheLabelsItWasNotGiven) {
+    ty::log::take();
+    scene("entity Strip { LevelProgressUIGame5 { levelNum: @/Strip/Level:Text } entity Level { Text { } } }");
+    frames(1);
+    EXPECT_EQ(loggedErrors(), std::vector<std::string>{"LevelProgressUIGame5 on '/Strip': no uiFillImage, uiStartText, "
+                                                       "uiEndText, correctText, wrondText"});
+    QuizManager::OnCorrect.raise();
+    EXPECT_EQ(at("/Strip")->getComponent<truckyard::LevelProgressUIGame5>()->correctNum, 1) << "it counts on";
+    EXPECT_EQ(at("/Strip/Level")->getComponent<ty::Text>()->text, "Level 1");
 }
 
 // ---- the counting picture ---------------------------------------------------------
@@ -304,7 +316,7 @@ struct Factors {
     int first, second;
 };
 
-TEST(QuizPicture, ReadsTheTwoFactorsOfAQuestion) {
+TEST(QuizPictureText, ReadsTheTwoFactorsOfAQuestion) {
     const Factors cases[] = {
         {"7 \u00D7 3 = ?", true, 7, 3},   {"10 \u00D7 10 = ?", true, 10, 10}, {"1 x 1", true, 1, 1},
         {"11 \u00D7 2 = ?", false, 0, 0}, {"0 \u00D7 5 = ?", false, 0, 0},    {"7 = ?", false, 0, 0},
@@ -318,6 +330,63 @@ TEST(QuizPicture, ReadsTheTwoFactorsOfAQuestion) {
             EXPECT_EQ(b, c.second) << c.text;
         }
     }
+}
+
+class QuizPictureDots : public QuizEngine {};
+
+TEST_F(QuizPictureDots, ShowsRowsOfDotsInsideItsSquareAndReusesThem) {
+    addTemplate("QuizDot", "entity QuizDot { UiRect { } Image { } }");
+    scene(R"(
+entity Canvas {
+  Canvas { }
+  entity Q { Text { text: "7 \u00D7 3 = ?" } }
+  entity Dots {
+    UiRect { sizeDelta: (300, 300) }
+    QuizPicture { question: @/Canvas/Q:Text, dot: template("QuizDot"), rowColors: ["#FF0000", "#00FF00"] }
+  }
+}
+)");
+    frames(1);
+    auto* picture = at("/Canvas/Dots")->getComponent<truckyard::QuizPicture>();
+    auto shown = [&] {
+        int n = 0;
+        for (auto& d : picture->dots)
+            if (d.get() && d->activeSelf()) ++n;
+        return n;
+    };
+    EXPECT_EQ(picture->rows, 3);
+    EXPECT_EQ(picture->columns, 7);
+    ASSERT_EQ(picture->dots.size(), 21u);
+    EXPECT_EQ(shown(), 21);
+    for (size_t i = 0; i < picture->dots.size(); ++i) {
+        const ty::UiRect* r = picture->dots[i]->getComponent<ty::UiRect>();
+        EXPECT_GE(r->anchorMin.x, 0.0f);
+        EXPECT_GE(r->anchorMin.y, 0.0f);
+        EXPECT_LE(r->anchorMax.x, 1.0f);
+        EXPECT_LE(r->anchorMax.y, 1.0f);
+        // round: as wide as tall in the square
+        EXPECT_NEAR(r->anchorMax.x - r->anchorMin.x, r->anchorMax.y - r->anchorMin.y, 1e-5f);
+    }
+    // rows take turns with the colours; the second row is below the first
+    EXPECT_EQ(picture->dots[0]->getComponent<ty::Image>()->color, ty::Color(1, 0, 0, 1));
+    EXPECT_EQ(picture->dots[7]->getComponent<ty::Image>()->color, ty::Color(0, 1, 0, 1));
+    EXPECT_LT(picture->dots[7]->getComponent<ty::UiRect>()->anchorMin.y,
+              picture->dots[0]->getComponent<ty::UiRect>()->anchorMin.y);
+    // the sixth dot of a row stands a little further off (fives at a glance)
+    auto centreX = [&](size_t i) {
+        const ty::UiRect* r = picture->dots[i]->getComponent<ty::UiRect>();
+        return (r->anchorMin.x + r->anchorMax.x) / 2;
+    };
+    EXPECT_GT(centreX(5) - centreX(4), (centreX(4) - centreX(3)) * 1.2f);
+    // a smaller question reuses the dots; a text without factors shows none
+    at("/Canvas/Q")->getComponent<ty::Text>()->text = "2 \u00D7 2 = ?";
+    frames(1);
+    EXPECT_EQ(picture->dots.size(), 21u);
+    EXPECT_EQ(shown(), 4);
+    at("/Canvas/Q")->getComponent<ty::Text>()->text = "Well done";
+    frames(1);
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(picture->rows, 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Number triples, the numerals' meshes and the camera's fit: every digit is
-// a closed, outward-facing solid of the stated size (a face turned inward is
-// culled and shows a hole), the digits differ, and the view widens on a
-// narrow screen but never narrows below the scene's own.
+// an outward-facing solid of the stated size (a face turned inward is culled
+// and shows a hole), the digits differ, a piece's two-faced numeral reads
+// upright from either side, and the view widens on a narrow screen but never
+// narrows below the scene's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,19 @@ std::vector<ty::Vector3> upright(const ty::Mesh& m) {
     return out;
 }
 
+// Every triangle's front faces the way its corners' normals point.
+int inwardTriangles(const ty::Mesh& m) {
+    int inward = 0;
+    const auto& v = m.vertices();
+    const auto& n = m.normals();
+    const auto& t = m.triangles();
+    for (size_t i = 0; i < t.size(); i += 3) {
+        ty::Vector3 face = ty::cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
+        if (ty::dot(face, n[t[i]] + n[t[i + 1]] + n[t[i + 2]]) <= 0) ++inward;
+    }
+    return inward;
+}
+
 TEST(TriplesNumeral, EveryDigitIsAnOutwardFacingSolidOfTheStatedSize) {
     for (int d = 0; d <= 9; ++d) {
         SCOPED_TRACE("digit " + std::to_string(d));
@@ -31,17 +45,8 @@ TEST(TriplesNumeral, EveryDigitIsAnOutwardFacingSolidOfTheStatedSize) {
         ASSERT_TRUE(mesh);
         ASSERT_TRUE(mesh->valid());
         ASSERT_FALSE(mesh->triangles().empty());
-        const auto& v = mesh->vertices();
-        const auto& n = mesh->normals();
-        const auto& t = mesh->triangles();
-        ASSERT_EQ(n.size(), v.size());
-        int inward = 0;
-        for (size_t i = 0; i < t.size(); i += 3) {
-            ty::Vector3 a = v[t[i]], b = v[t[i + 1]], c = v[t[i + 2]];
-            ty::Vector3 face = ty::cross(b - a, c - a);
-            if (ty::dot(face, n[t[i]] + n[t[i + 1]] + n[t[i + 2]]) <= 0) ++inward;
-        }
-        EXPECT_EQ(inward, 0);
+        ASSERT_EQ(mesh->normals().size(), mesh->vertices().size());
+        EXPECT_EQ(inwardTriangles(*mesh), 0);
         ty::Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
         for (ty::Vector3 p : upright(*mesh))
             for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
@@ -69,6 +74,36 @@ TEST(TriplesNumeral, SixAndNineAreEachOtherTurnedHalfRound) {
     EXPECT_EQ(sorted(upright(*numeralMesh(6)), -1), sorted(upright(*numeralMesh(9)), 1));
     // and the rest differ in shape
     EXPECT_NE(numeralMesh(2)->vertices().size(), numeralMesh(5)->vertices().size());
+}
+
+TEST(TriplesNumeral, ATwoFacedNumeralIsUprightFromEitherSideOfItsToken) {
+    auto one = numeralMesh(7), two = numeralMesh(7, 0.5f);
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->vertices().size(), one->vertices().size() * 2);
+    EXPECT_EQ(inwardTriangles(*two), 0);
+    std::vector<ty::Vector3> single = upright(*one), both = upright(*two);
+    const size_t half = single.size();
+    for (size_t i = 0; i < half; ++i) {
+        // the near face: the numeral moved 0.5 towards the camera
+        EXPECT_NEAR(both[i].x, single[i].x, 1e-4f);
+        EXPECT_NEAR(both[i].y, single[i].y, 1e-4f);
+        EXPECT_NEAR(both[i].z, single[i].z - 0.5f, 1e-4f);
+        // the far face: the near one turned half round about x, so a piece
+        // turned half round shows it as the near one
+        EXPECT_NEAR(both[half + i].x, both[i].x, 1e-4f);
+        EXPECT_NEAR(both[half + i].y, -both[i].y, 1e-4f);
+        EXPECT_NEAR(both[half + i].z, -both[i].z, 1e-4f);
+    }
+    EXPECT_EQ(numeralMesh(7, 0.5f), two) << "shared";
+}
+
+TEST(TriplesNumeral, ATokenIsAFlatOutwardFacingDisc) {
+    auto token = truckyard::tokenMesh(0.65f, 0.12f);
+    ASSERT_TRUE(token && token->valid());
+    EXPECT_EQ(inwardTriangles(*token), 0);
+    EXPECT_NEAR(token->boundsExtents().x, 0.65f, 1e-4f);
+    EXPECT_NEAR(token->boundsExtents().z, 0.06f, 1e-4f);
+    EXPECT_EQ(truckyard::tokenMesh(0.65f, 0.12f), token);
 }
 
 TEST(TriplesCameraFit, WidensOnlyWhereTheWidthWouldNotFit) {
