@@ -966,7 +966,7 @@ void Driver::stepFrames(long frames, Result& r) {
 }
 
 bool Driver::framesFor(float seconds, long& frames) const {
-    const double dt = host_.frameTime();
+    const float dt = host_.frameTime();
     if (!(seconds >= 0 && seconds <= kMaxSeconds && dt > 0)) return false;
     frames = static_cast<long>(std::ceil(seconds / dt - 1e-4));
     return true;
@@ -1268,7 +1268,11 @@ Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
     float sx, sy;
     if (!host_.worldToScreen(Codec<Vector3>::toValue(start), sx, sy, err) || !host_.pointer("down", sx, sy, err))
         return fail(err);
+    const EntityRef pressed(ent);  // the press's frame may destroy it
     host_.step();
+    // The walk starts where the press left the entity (it may have moved in
+    // that frame); the points keep the height or depth it had before.
+    if (Entity* still = pressed.get()) path.front() = still->transform().position();
     // Walk the polyline at an even speed over the given time.
     float total = 0;
     for (size_t i = 1; i < path.size(); ++i) total += distance(path[i - 1], path[i]);
