@@ -79,11 +79,11 @@ def make_script(rng, run):
     return "\n".join(lines) + "\n", ops
 
 
-def run_once(game, store, script, kill_after):
+def run_once(game, assets, store, script, kill_after):
     """Runs the game until it ends or `kill_after` seconds pass. Returns
     (killed, the JSON lines printed, every line printed, stderr)."""
     proc = subprocess.Popen(
-        [game, "--headless", "--prefs", store, "--script", "-"],
+        [game, "--headless", "--assets", assets, "--prefs", store, "--script", "-"],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     err_chunks = []
     reader = threading.Thread(target=lambda: err_chunks.append(proc.stderr.read()), daemon=True)
@@ -173,16 +173,22 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("runs", type=int)
     ap.add_argument("--game", default=os.path.join(root, "build", "app", "truckyard"))
+    ap.add_argument("--assets", default=os.path.join(root, "assets"))
     ap.add_argument("--seed", type=int, default=int(time.time()))
     ap.add_argument("--keep", help="keep the store and failing runs' output in this directory")
     args = ap.parse_args()
     rng = random.Random(args.seed)
     work = args.keep or tempfile.mkdtemp(prefix="truckyard-killtest-")
     os.makedirs(work, exist_ok=True)
-    # A copy of the game, so that a rebuild during a long run changes nothing.
+    # A copy of the game and of its assets, so that a rebuild or a merge
+    # during a long run changes nothing.
     game = os.path.join(work, "truckyard")
     shutil.copy2(args.game, game)
     args.game = game
+    assets = os.path.join(work, "assets")
+    shutil.rmtree(assets, ignore_errors=True)
+    shutil.copytree(args.assets, assets)
+    args.assets = assets
     store = os.path.join(work, "prefs.sqlite")
     for suffix in ("", "-journal", "-wal", "-shm"):
         if os.path.exists(store + suffix):
@@ -191,7 +197,7 @@ def main():
     # One run to the end, to learn how long a run takes.
     script, ops = make_script(rng, 0)
     start = time.monotonic()
-    killed, replies, printed, err = run_once(args.game, store, script, 600)
+    killed, replies, printed, err = run_once(args.game, args.assets, store, script, 600)
     whole = time.monotonic() - start
     values, problem = read_store(store)
     model, maybe, problems = expected_values({}, ops, replies)
@@ -206,7 +212,7 @@ def main():
         before = values
         script, ops = make_script(rng, run)
         kill_after = rng.uniform(0.0, whole * 0.8)
-        killed, replies, printed, err = run_once(args.game, store, script, kill_after)
+        killed, replies, printed, err = run_once(args.game, args.assets, store, script, kill_after)
         counts["killed"] += killed
         values, problem = read_store(store)
         if problem:
