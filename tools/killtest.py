@@ -10,7 +10,7 @@ PRAGMA integrity_check, hold every value whose write had returned (the
 driver prints a command's line only after the command, and so the write,
 is done), and every level key must hold a level in its range.
 
-    tools/killtest.py RUNS [--game BUILD/app/truckyard] [--seed N] [--keep DIR]
+    tools/killtest.py RUNS [--game BUILD/app/truckyard] [--seed N] [--keep DIR] [--advances N]
 
 Prints one line per failure and a summary; exit status 1 on any failure.
 """
@@ -36,7 +36,7 @@ LEVEL_KEYS = {
     "Game1NumberDivide": 9,
 }
 RUNNER_KEYS = ["Game1NumberPlus", "Game1NumberMinus", "Game1NumberMultiply", "Game1NumberDivide"]
-ADVANCES_PER_RUN = 200
+ADVANCES_PER_RUN = 200  # a run's length; --advances changes it
 
 
 def advance(level, limit):
@@ -44,7 +44,7 @@ def advance(level, limit):
     return 1 if level + 1 > limit else level + 1
 
 
-def make_script(rng, run):
+def make_script(rng, run, advances):
     """A driver script, and what each of its lines does to the store:
     ("set", key, value), ("advance", key), ("get", key), ("load", scene) or
     None."""
@@ -55,7 +55,7 @@ def make_script(rng, run):
         ops.append(op)
 
     scene = None
-    for i in range(ADVANCES_PER_RUN):
+    for i in range(advances):
         if i % 10 == 0:
             add("prefs set killtest.run %d" % run, ("set", "killtest.run", run))
         if rng.random() < 0.5:
@@ -176,6 +176,8 @@ def main():
     ap.add_argument("--assets", default=os.path.join(root, "assets"))
     ap.add_argument("--seed", type=int, default=int(time.time()))
     ap.add_argument("--keep", help="keep the store and failing runs' output in this directory")
+    ap.add_argument("--advances", type=int, default=ADVANCES_PER_RUN,
+                    help="level advances a run (fewer: shorter runs where writes are slow)")
     args = ap.parse_args()
     rng = random.Random(args.seed)
     work = args.keep or tempfile.mkdtemp(prefix="truckyard-killtest-")
@@ -195,7 +197,7 @@ def main():
             os.remove(store + suffix)
 
     # One run to the end, to learn how long a run takes.
-    script, ops = make_script(rng, 0)
+    script, ops = make_script(rng, 0, args.advances)
     start = time.monotonic()
     killed, replies, printed, err = run_once(args.game, args.assets, store, script, 600)
     whole = time.monotonic() - start
@@ -210,7 +212,7 @@ def main():
     counts = {"killed": 0, "corrupt": 0, "lost": 0, "out of range": 0, "error": 0}
     for run in range(1, args.runs + 1):
         before = values
-        script, ops = make_script(rng, run)
+        script, ops = make_script(rng, run, args.advances)
         kill_after = rng.uniform(0.0, whole * 0.8)
         killed, replies, printed, err = run_once(args.game, args.assets, store, script, kill_after)
         counts["killed"] += killed
