@@ -170,13 +170,20 @@ float Camera::aspect() const {
     return s.y > 0 ? s.x / s.y : 16.0f / 9.0f;
 }
 
+float Camera::verticalFieldOfView() const {
+    if (!(minHorizontalFieldOfView > 0)) return fieldOfView;
+    float across = std::min(minHorizontalFieldOfView, 179.0f) * 0.5f * mathf::kDeg2Rad;
+    float needed = 2 * std::atan(std::tan(across) / aspect()) * mathf::kRad2Deg;
+    return std::min(std::max(fieldOfView, needed), 179.0f);
+}
+
 Matrix4 Camera::viewMatrix() const {
     return Matrix4::trs(transform().position(), transform().rotation(), Vector3::one()).inverse();
 }
 
 Matrix4 Camera::projectionMatrix() const {
     return orthographic ? Matrix4::orthographic(orthographicSize, aspect(), nearClipPlane, farClipPlane)
-                        : Matrix4::perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
+                        : Matrix4::perspective(verticalFieldOfView(), aspect(), nearClipPlane, farClipPlane);
 }
 
 Vector3 Camera::worldToScreenPoint(Vector3 world) const {
