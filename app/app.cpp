@@ -24,6 +24,7 @@
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
 #include "platform/physics/physics.h"
+#include "platform/prefs/browser.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui.h"
@@ -102,13 +103,16 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
 }
 
 void declareEngineSettings() {
-    settings::declare("window.width", "1280", "Width of the game's window in pixels.");
-    settings::declare("window.height", "720", "Height of the game's window in pixels.");
+    // Ranges: what a window can be, and what the frame and physics can run with
+    // (a step of 1e-30 s, at most 8 a frame, would never move anything).
+    settings::declare("window.width", "1280", "Width of the game's window in pixels.", 1, 16384);
+    settings::declare("window.height", "720", "Height of the game's window in pixels.", 1, 16384);
     settings::declare("window.fullscreen", "false", "Start in full screen (F11 switches).");
     settings::declare("window.vsync", "true", "Wait for the display's refresh.");
-    settings::declare("window.max_fps", "60", "Frame cap, so an idle menu does not burn a core.");
-    settings::declare("headless.frame_time", "0.0166666667", "Seconds per frame in headless runs (fixed, so runs repeat).");
-    settings::declare("physics.step", "0.02", "Seconds per physics step.");
+    settings::declare("window.max_fps", "60", "Frame cap, so an idle menu does not burn a core.", 1, 1000);
+    settings::declare("headless.frame_time", "0.0166666667", "Seconds per frame in headless runs (fixed, so runs repeat).",
+                      0.001, 1);
+    settings::declare("physics.step", "0.02", "Seconds per physics step.", 0.001, 0.1);
 }
 
 // Drives the headless game for the test driver.
@@ -198,6 +202,14 @@ public:
         return true;
     }
     std::vector<std::string> take(const std::string& channel) override { return journal::take(channel); }
+    bool resize(int width, int height, std::string&) override {
+        input::setScreenSize({static_cast<float>(width), static_cast<float>(height)});
+        return true;
+    }
+    bool layoutFaults(Entity* under, std::vector<std::string>& faults, std::string&) override {
+        faults = ui::layoutFaults(under);
+        return true;
+    }
 
 private:
     float dt_;
@@ -215,6 +227,7 @@ public:
         HeadlessHost::step();
     }
     bool screenshot(const std::string& file, std::string& error) override { return render::screenshot(file, error); }
+    bool resize(int width, int height, std::string& error) override { return render::setWindowSize(width, height, error); }
 };
 
 }  // namespace
@@ -289,9 +302,12 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     random::seed(opt.seed >= 0 ? static_cast<uint64_t>(opt.seed) : 0);
 
     std::string prefsPath = opt.prefsGiven ? opt.prefs : defaultPreferencesPath();
-    setPreferences(openPreferences(prefsPath));
+    setPreferences(keptByBrowser(openPreferences(prefsPath)));
 
-    data::SceneCatalogue catalogue(assets);
+    // On the heap: in the browser the game goes on in the page's frame
+    // callbacks after this function has given the thread back.
+    auto catalogueOwner = std::make_unique<data::SceneCatalogue>(assets);
+    data::SceneCatalogue& catalogue = *catalogueOwner;
     if (!catalogue.open(error)) {
         std::fprintf(stderr, "%s: %s\n", config.programName.c_str(), error.c_str());
         return 2;
@@ -366,10 +382,20 @@ int runApp(int argc, char** argv, const AppConfig& config) {
         for (long i = 0; (opt.frames < 0 || i < opt.frames) && !w.quitRequested(); ++i) w.frame(dt);
     } else {
         render::frameDelta();
-        for (long i = 0; (opt.frames < 0 || i < opt.frames) && render::pumpEvents() && !w.quitRequested(); ++i)
-            w.frame(render::frameDelta());
+        // On the desktop this loops until the window closes; in the browser
+        // the page calls each frame and the game lives on in those calls,
+        // so nothing of this function's may be torn down.
+        catalogueOwner.release();
+        render::runFrames([frames = opt.frames, i = 0L]() mutable {
+            if ((frames >= 0 && i++ >= frames) || !render::pumpEvents() || world().quitRequested()) return false;
+            world().frame(render::frameDelta());
+            return true;
+        });
+        catalogueOwner.reset(&catalogue);
     }
     w.clear();
+    // Values a locked store could not take yet get their last chance.
+    preferences().flush();
     audio::shutdown();
     if (!opt.headless) {
         w.removeSubsystem(&render::subsystem());

@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 tour=(
     "frames 180" "stop hub"
     "press /Canvas/Buttons/Game2" "wait 0.2" "expect scene == {\"name\": \"Game2Menu\", \"index\": 2}" "frames 180" "stop garage"
-    "press /Canvas/Obstacles" "wait 0.2" "expect scene == {\"name\": \"Game2_Obstacles\", \"index\": 8}" "frames 180" "stop obstacles"
+    "press /Canvas/Buttons/Obstacles" "wait 0.2" "expect scene == {\"name\": \"Game2_Obstacles\", \"index\": 8}" "frames 180" "stop obstacles"
     "press /Canvas/Back" "wait 0.2" "frames 60" "press /Canvas/Back" "wait 0.2" "frames 60"
     "expect scene == {\"name\": \"Hub\", \"index\": 0}" "stop hub-again"
     "press /Canvas/Buttons/Game4" "wait 0.2" "expect scene == {\"name\": \"Game4_MatchTriple\", \"index\": 4}" "frames 180" "stop triples"

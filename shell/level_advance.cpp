@@ -13,14 +13,12 @@ namespace truckyard {
 void advanceLevel(const std::string& key, int limit) {
     ty::PreferenceStore& prefs = ty::preferences();
     const int32_t level = prefs.getInt(key);
-    // The largest value a key can hold is above every limit: start again at
-    // 1 rather than overflow into the most negative value.
-    if (level == std::numeric_limits<int32_t>::max()) {
-        prefs.setInt(key, 1);
-        return;
-    }
-    prefs.setInt(key, level + 1);
-    if (prefs.getInt(key) > limit) prefs.setInt(key, 1);
+    // One write of the result: a game killed between two writes could keep
+    // a level past the limit, which builds no level at all. The largest value
+    // a key can hold is above every limit, so it starts again at 1 rather
+    // than overflowing.
+    const bool past = level == std::numeric_limits<int32_t>::max() || level + 1 > limit;
+    prefs.setInt(key, past ? 1 : level + 1);
 }
 
 NextLevelBase::NextLevelBase(const char* unitSettingKey) : gameOverAD(ty::ads::unitSetting(unitSettingKey)) {}

@@ -3,7 +3,13 @@
 #   tools/dev.sh play    install what is missing, build, start the game
 #   tools/dev.sh test    install what is missing, build, run every test
 #   tools/dev.sh bench   build and run the benchmarks
-#   tools/dev.sh fuzz [SECONDS]   build and run the scene-file fuzzer (clang)
+#   tools/dev.sh fuzz [scene|driver|settings|all] [SECONDS]
+#                                 build and run a fuzzer (clang): the scene file,
+#                                 the driver's commands, the settings file
+#   tools/dev.sh web     build the game for the browser (build-web/) and serve it on 127.0.0.1
+#   tools/dev.sh web-test   the same build, its scripts under node and its tests in headless Chromium
+#   tools/dev.sh killtest [RUNS]  kill the game at random moments while levels
+#                                 advance; check the store after each kill
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,6 +35,23 @@ configure_and_build() {
     cmake --build "$build" --parallel
 }
 
+# The browser build's tools, and Debian's source packages that its libraries
+# are built from (tools/web/deps.sh): a deb-src entry for the archive the
+# machine already uses, added once.
+web_setup() {
+    install_missing emscripten dpkg-dev tcl xz-utils "$@"
+    if [[ -z "$(apt-cache showsrc libsdl2 2>/dev/null | head -n 1)" ]]; then
+        echo "Adding Debian's source packages (deb-src) for the browser build's libraries"
+        local sudo=()
+        [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+        printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm bookworm-updates" \
+            "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+            "${sudo[@]}" tee /etc/apt/sources.list.d/truckyard-web-src.sources >/dev/null
+        "${sudo[@]}" apt-get update -qq
+    fi
+    tools/web/build.sh
+}
+
 cmd="${1:-play}"
 shift || true
 case "$cmd" in
@@ -51,22 +74,61 @@ case "$cmd" in
         for b in "$build"/bench/bench_*; do "$b" "$@"; done
         ;;
     fuzz)
+        # tools/dev.sh fuzz [scene|driver|settings|all] [SECONDS]; a number
+        # alone is the scene fuzzer's time. "all" runs the three side by side.
         # libFuzzer and the sanitizers' run-time libraries
         install_missing libclang-rt-14-dev
+        target=scene
+        if [[ $# -gt 0 && ! "$1" =~ ^[0-9]+$ ]]; then target="$1"; shift; fi
         seconds="${1:-60}"
         fb="$root/build-fuzz"
         CC=clang CXX=clang++ cmake -S "$root" -B "$fb" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DTRUCKYARD_FUZZ=ON -DTRUCKYARD_TESTS=OFF -DTRUCKYARD_BENCH=OFF >/dev/null
-        cmake --build "$fb" --parallel --target fuzz_scene_file
-        mkdir -p "$fb/corpus"
-        # New inputs go to build-fuzz/corpus; the seeds are read from the work
-        # tree each run, so an edited seed is never stale. A crash, hang or
-        # leak is written to build-fuzz/ (not the work tree).
-        "$fb/tests/fuzz/fuzz_scene_file" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$fb/" \
-            "$fb/corpus" tests/fuzz/corpus
+        cmake --build "$fb" --parallel --target fuzz_scene_file fuzz_driver fuzz_settings
+        # New inputs go to build-fuzz/corpus-TARGET; the seeds are read from the
+        # work tree each run, so an edited seed is never stale. A crash, hang or
+        # leak is written to build-fuzz/TARGET- (not the work tree).
+        fuzz_one() {
+            local name="$1" binary="$2"
+            shift 2
+            mkdir -p "$fb/corpus-$name"
+            "$fb/tests/fuzz/$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+                -artifact_prefix="$fb/$name-" "$fb/corpus-$name" "$@"
+        }
+        case "$target" in
+            scene) fuzz_one scene fuzz_scene_file tests/fuzz/corpus ;;
+            driver) fuzz_one driver fuzz_driver tests/fuzz/corpus_driver tests/scripts ;;
+            settings) fuzz_one settings fuzz_settings tests/fuzz/corpus_settings tests/shell/settings ;;
+            all)
+                fuzz_one scene fuzz_scene_file tests/fuzz/corpus > "$fb/scene.log" 2>&1 &
+                fuzz_one driver fuzz_driver tests/fuzz/corpus_driver tests/scripts > "$fb/driver.log" 2>&1 &
+                fuzz_one settings fuzz_settings tests/fuzz/corpus_settings tests/shell/settings > "$fb/settings.log" 2>&1 &
+                status=0
+                for job in $(jobs -p); do wait "$job" || status=1; done
+                for name in scene driver settings; do echo "$name: $(grep -E '^(Done|==[0-9]+==ERROR|SUMMARY)' "$fb/$name.log" | tail -1)"; done
+                exit "$status"
+                ;;
+            *) echo "usage: tools/dev.sh fuzz [scene|driver|settings|all] [SECONDS]" >&2; exit 2 ;;
+        esac
+        ;;
+    killtest)
+        install_missing python3
+        configure_and_build
+        exec python3 tools/killtest.py "${1:-100}" --game "$build/app/truckyard" "${@:2}"
+        ;;
+    web)
+        install_missing
+        web_setup
+        exec node tools/web/serve.mjs "${TRUCKYARD_WEB_BUILD:-$root/build-web}/app" "${1:-8080}"
+        ;;
+    web-test)
+        install_missing
+        web_setup chromium
+        tools/web/scripts.sh
+        node tools/web/browser_test.mjs "${TRUCKYARD_WEB_BUILD:-$root/build-web}/app" --shots "${TRUCKYARD_WEB_BUILD:-$root/build-web}/shots"
         ;;
     *)
-        echo "usage: tools/dev.sh play|test|bench|fuzz [args]" >&2
+        echo "usage: tools/dev.sh play|test|bench|fuzz|killtest|web|web-test [args]" >&2
         exit 2
         ;;
 esac

@@ -5,9 +5,13 @@
 #include <utility>
 
 #include "games/parking/parking_ground.h"
+#include "platform/core/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/physics/rigidbody.h"  // collider.h needs it complete
+#include "platform/physics/collider.h"
 
 namespace truckyard {
 
@@ -59,6 +63,83 @@ void CameraOrbit::init() {
     cameraDistance = std::clamp(cameraDistance + scrollSensitivity * -0.1f * cameraDistance * 0.3f, minDistance,
                                 maxDistance);
     localRotation.y = std::clamp(localRotation.y, minHeightAngle, maxHeightAngle);
+    startDistance_ = cameraDistance;
+    startYaw_ = localRotation.x;
+    frameGround();
+}
+
+// ---- framing --------------------------------------------------------------------
+
+namespace {
+
+// Parts of the view kept clear around the ground: the labels along the top
+// and the hint and banner along the bottom take more than the sides.
+constexpr float kWideMargin = 0.92f, kHighMargin = 0.8f;
+
+// How far back from the pivot a camera turned by `r` must be to see the whole
+// box (lo, hi) within the margins.
+float distanceToSee(const ty::Camera& cam, ty::Vector3 pivot, ty::Quaternion r, ty::Vector3 lo, ty::Vector3 hi) {
+    float tanHigh = std::tan(cam.fieldOfView * 0.5f * ty::mathf::kDeg2Rad) * kHighMargin;
+    float tanWide = std::tan(cam.fieldOfView * 0.5f * ty::mathf::kDeg2Rad) * cam.aspect() * kWideMargin;
+    ty::Quaternion back = r.inverse();
+    float d = 0;
+    for (int i = 0; i < 8; ++i) {
+        ty::Vector3 corner{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+        ty::Vector3 q = back * (corner - pivot);
+        d = std::max({d, std::fabs(q.x) / tanWide - q.z, std::fabs(q.y) / tanHigh - q.z});
+    }
+    return d;
+}
+
+}  // namespace
+
+bool CameraOrbit::groundBounds(ty::Vector3& lo, ty::Vector3& hi) const {
+    ty::Entity* ground = target.get();
+    if (!ground)
+        if (Ground* g = ty::world().findObjectOfType<Ground>()) ground = &g->entity();
+    ty::Collider* area = ground ? ground->getComponent<ty::Collider>() : nullptr;
+    if (!area) return false;
+    area->worldBounds(lo, hi);
+    return true;
+}
+
+bool CameraOrbit::groundInView() const {
+    const ty::Camera* lens = entity().getComponent<ty::Camera>();
+    ty::Vector3 lo, hi;
+    if (!lens || !groundBounds(lo, hi)) return false;
+    const ty::Vector2 size = ty::input::screenSize();
+    for (int i = 0; i < 8; ++i) {
+        ty::Vector3 s = lens->worldToScreenPoint({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+        if (s.z <= 0 || s.x < 0 || s.y < 0 || s.x > size.x || s.y > size.y) return false;
+    }
+    return true;
+}
+
+void CameraOrbit::frameGround() {
+    framedFor_ = ty::input::screenSize();
+    ty::Transform* cam = x_camera.get();
+    ty::Transform* pivot = x_target.get();
+    ty::Camera* lens = entity().getComponent<ty::Camera>();
+    ty::Vector3 lo, hi;
+    if (!cam || !pivot || !lens || !groundBounds(lo, hi)) return;
+    const ty::Vector3 c = pivot->position();
+    auto need = [&](float yaw) { return distanceToSee(*lens, c, ty::Quaternion::euler(localRotation.y, yaw, 0), lo, hi); };
+    float d = need(localRotation.x);
+    // A quarter turn that shows the ground clearly larger is taken, the one
+    // back towards the scene's own view when there is one.
+    float turn = std::fabs(std::remainder(localRotation.x + 90 - startYaw_, 360.0f)) <=
+                         std::fabs(std::remainder(localRotation.x - 90 - startYaw_, 360.0f))
+                     ? 90.0f
+                     : -90.0f;
+    if (float turned = need(localRotation.x + turn); turned < d * 0.9f) {
+        localRotation.x += turn;
+        d = turned;
+    }
+    maxDistance = std::max(maxDistance, d);
+    cameraDistance = std::clamp(std::max(startDistance_, d), minDistance, maxDistance);
+    pivot->setRotation(ty::Quaternion::euler(localRotation.y, localRotation.x, 0));
+    cam->setLocalPosition({0, 0, -cameraDistance});
+    cam->lookAt(c, ty::Vector3::up());
 }
 
 void CameraOrbit::updateRotation(float inputX, float inputY) {
@@ -74,6 +155,7 @@ void CameraOrbit::updateZoom(float inputScroll) {
 }
 
 void CameraOrbit::onAfterUpdate() {
+    if (ty::input::screenSize() != framedFor_) frameGround();
     if (!Enable) return;
     ty::Transform* cam = x_camera.get();
     ty::Transform* pivot = x_target.get();
@@ -142,9 +224,11 @@ void registerParkingCameraTypes(ty::Registry& r) {
         .field("inputManager", &CameraOrbit::inputManager)
         .field("rest", &CameraOrbit::rest)
         .field("snapPoint", &CameraOrbit::snapPoint)
+        .property<bool>("groundInView", [](const CameraOrbit& c) { return c.groundInView(); }, nullptr)
         .method("ToggleEnable", &CameraOrbit::ToggleEnable)
         .method("updateZoom", &CameraOrbit::updateZoom)
-        .method("init", &CameraOrbit::init);
+        .method("init", &CameraOrbit::init)
+        .method("frameGround", &CameraOrbit::frameGround);
 }
 
 }  // namespace truckyard

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/entity.h"
+#include "platform/core/math.h"
 #include "platform/core/reflect.h"
 
 namespace truckyard {
@@ -55,6 +56,21 @@ public:
     void ToggleEnable() { Enable = !Enable; }
     void updateRotation(float inputX, float inputY);
     void updateZoom(float inputScroll);
+    // Frames the whole drawing ground for the screen's shape: far enough
+    // back to show all of it, turned a quarter when that shows it larger
+    // (a phone held upright). Runs on the first frame and whenever the
+    // screen changes shape; the view is placed at once, not smoothed.
+    void frameGround();
+    // Every corner of the drawing ground is on the screen now (for scripts:
+    // the read-only field `groundInView`).
+    bool groundInView() const;
+
+private:
+    // The drawing ground's box in the world; false without one.
+    bool groundBounds(ty::Vector3& lo, ty::Vector3& hi) const;
+    float startDistance_ = 0;  // the scene's distance, the nearest framing
+    float startYaw_ = 0;       // the scene's own view
+    ty::Vector2 framedFor_;    // the screen size framed for
 };
 
 void registerParkingCameraTypes(ty::Registry& r);

@@ -102,15 +102,23 @@ void CarObject::FixeCurrentPosition() {
 }
 
 void CarObject::onUpdate() {
-    bool held = ty::input::getMouseButton(0) || ty::input::touchCount() > 0;
-    if (!held) {
+    if (!ty::input::primaryHeld()) {
         Ground* g = canvas.get();
         if (lockCanvas && g && g->isLock) {
             g->isLock = false;
             lockCanvas = false;
             if (ty::LineRenderer* lr = helperLine.get()) lr->setEnabled(false);
         }
-        if (_playerState == State::Draw && !nodes.empty()) setPlayerState(State::Ready);
+        if (_playerState == State::Draw && !nodes.empty()) {
+            // A press and release that never left the truck drew no road: the
+            // truck waits to be drawn again instead of driving nowhere.
+            if (nodes.size() < 2) {
+                Clear();
+                setPlayerState(State::Start);
+            } else {
+                setPlayerState(State::Ready);
+            }
+        }
     } else {
         if (_playerState == State::Start) {
             ty::Camera* cam = ty::Camera::main();
@@ -138,19 +146,28 @@ void CarObject::onUpdate() {
 void CarObject::draw() {
     ty::Camera* cam = ty::Camera::main();
     Ground* g = canvas.get();
-    if (!cam || !g) return;
+    ty::Collider* own = _collider.get();
+    if (!cam || !g || !own) return;
     ty::Ray ray = cam->screenPointToRay(ty::input::pointerPosition());
+    ty::RaycastHit onTruck;
+    const bool overTruck = own->raycast(ray, onTruck);
     if (nodes.empty()) {
-        ty::Collider* own = _collider.get();
-        ty::RaycastHit onTruck;
-        if (!own || !own->raycast(ray, onTruck)) return;
+        if (!overTruck) return;
         if (!lockCanvas) {
             if (g->isLock) return;  // another truck is drawing
             g->isLock = true;
             lockCanvas = true;
         }
+        // The road starts where the truck stands, not on the ground seen
+        // behind it through the pointer, so the truck does not jump sideways
+        // when it sets off.
+        addNode(transform().position() - ty::Vector3{0, height, 0});
+        return;
     }
     updateHelperLine();
+    // While the finger is still on the truck's picture it has not drawn
+    // anything beyond the truck.
+    if (overTruck) return;
 
     const int layer = groundLayer();
     const int groundMask = layer >= 0 ? (1 << layer) : 0;
@@ -175,7 +192,10 @@ void CarObject::draw() {
         }
     }
     if (!hitPointIsValid(point)) return;
+    addNode(point);
+}
 
+void CarObject::addNode(ty::Vector3 point) {
     ty::World& w = ty::world();
     ty::Entity* paths = garbage.get();
     ty::Entity* marker = nullptr;

@@ -114,6 +114,8 @@ public:
 
 private:
     int groundLayer() const;
+    // Lays a marker at the point and joins it to the path with a strip.
+    void addNode(ty::Vector3 point);
     ty::Entity* makeStripEntity(const char* name, const std::vector<ty::Vector3>& vertices, std::vector<int> triangles);
 };
 

@@ -108,15 +108,25 @@ void Ground::setCameraOrbit_enable(bool enable) {
 
 void InputManager::onStart() {
     if (inputType != InputType::Automatic) return;
+    followsDevice_ = true;
+    followDevice();
+}
+
+void InputManager::followDevice() {
+    InputType now = inputType;
     switch (ty::input::deviceType()) {
-        case ty::DeviceType::Desktop: inputType = InputType::Mouse; break;
-        case ty::DeviceType::Handheld: inputType = InputType::TouchPad; break;
+        case ty::DeviceType::Desktop: now = InputType::Mouse; break;
+        case ty::DeviceType::Handheld: now = InputType::TouchPad; break;
     }
+    if (now == inputType) return;
+    inputType = now;
+    _x = _y = _deltaDistance = 0;  // a drag of the other device does not carry over
 }
 
 void InputManager::onUpdate() {
+    if (followsDevice_) followDevice();
     if (inputType == InputType::Mouse) {
-        if (ty::input::getKey(ty::keycode::Mouse0)) {
+        if (ty::input::primaryHeld()) {
             _x = ty::input::getAxis("Mouse X");
             _y = ty::input::getAxis("Mouse Y");
         } else {

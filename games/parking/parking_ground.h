@@ -55,6 +55,12 @@ public:
 
     ty::Vector2 getDeltaPosition() const { return {_x, _y}; }
     float getDeltaDistance() const { return _deltaDistance; }
+
+private:
+    // Automatic follows the device the player uses, frame by frame (a tablet
+    // reports its first touch only after the scene has started).
+    void followDevice();
+    bool followsDevice_ = false;
 };
 
 void registerParkingGroundTypes(ty::Registry& r);

@@ -5,6 +5,7 @@
 #include "games/parking/parking_car.h"
 #include "platform/prefs/prefs.h"
 #include "shell/catalogue.h"
+#include "shell/level_template.h"
 #include "shell/sound.h"
 
 namespace truckyard {
@@ -62,8 +63,9 @@ void GameManagerGame11Routelay::LevelRestartPause() { callLater("LevelRestart", 
 void GameManagerGame11Routelay::LevelFinish() {
     _movefinishTruck += 1;
     if (_movefinishTruck != _startcountTruck) return;  // others are still driving
-    if (_movefinishTruck == _finishcountTruck) callLater("LevelComplete", 1.5f);
-    if (_finishcountTruck < _startcountTruck) LevelRestart();
+    // Each frame counts its truck once, so the level always ends in one of the two.
+    if (_finishcountTruck >= _startcountTruck) callLater("LevelComplete", 1.5f);
+    else LevelRestart();
 }
 
 void GameManagerGame11Routelay::CoinСount() {
@@ -84,12 +86,11 @@ void GameManagerGame11Routelay::LevelRestart() {
 // ---- builder --------------------------------------------------------------------
 
 void LevelGeneratorGame11Routelay::BildCar() {
-    int index = ty::preferences().getInt(keys::Game11Routelay);
-    if (index < 0 || index >= static_cast<int>(_levelCar.size())) return;
-    const ty::TemplateRef& t = _levelCar[static_cast<size_t>(index)];
+    // Template 0 is a fresh store's level; level 1's is at index 1.
+    const ty::TemplateRef* t = levelTemplateFor(_levelCar, ty::preferences().getInt(keys::Game11Routelay), 1, *this);
     ty::Transform* point = _buildPoint.get();
     if (!t || !point) return;
-    newlevelCar = ty::instantiate(t, point->position(), ty::Quaternion::identity(), &point->entity());
+    newlevelCar = ty::instantiate(*t, point->position(), ty::Quaternion::identity(), &point->entity());
 }
 
 // ---- parking frame --------------------------------------------------------------
@@ -102,6 +103,9 @@ void ParkTruck::onStart() {
 void ParkTruck::onTriggerEnter(ty::Collider& other) {
     ty::Entity* truck = targetTruck.get();
     if (!truck || other.entity().name() != truck->name()) return;
+    // A wobbly road may take the truck out and back in: it parked once.
+    if (truckIn) return;
+    truckIn = true;
     OnGameOver.raise();
     if (ty::Entity* f = frameFull.get()) f->setActive(true);
     for (auto& h : confettiExplosion)
@@ -137,7 +141,8 @@ void registerParkingLevelTypes(ty::Registry& r) {
     r.add<ParkTruck>("ParkTruck")
         .field("targetTruck", &ParkTruck::targetTruck)
         .field("frameFull", &ParkTruck::frameFull)
-        .field("confettiExplosion", &ParkTruck::confettiExplosion);
+        .field("confettiExplosion", &ParkTruck::confettiExplosion)
+        .field("truckIn", &ParkTruck::truckIn);
 }
 
 }  // namespace truckyard

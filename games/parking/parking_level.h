@@ -62,6 +62,9 @@ public:
     ty::EntityRef targetTruck;
     ty::EntityRef frameFull;
     std::vector<ty::EntityRef> confettiExplosion;
+    // Run-time state: the truck has entered (counted once, however often its
+    // road takes it out and back in).
+    bool truckIn = false;
 
     static ty::StaticEvent OnGameOver;
 

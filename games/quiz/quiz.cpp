@@ -1,7 +1,15 @@
 #include "games/quiz/quiz.h"
 
+#include "games/quiz/quiz_engine.h"
+#include "games/quiz/quiz_level.h"
+#include "games/quiz/quiz_picture.h"
+
 namespace truckyard {
 
-void registerQuizTypes(ty::Registry&) {}
+void registerQuizTypes(ty::Registry& r) {
+    registerQuizEngineTypes(r);
+    registerQuizLevelTypes(r);
+    registerQuizPictureTypes(r);
+}
 
 }  // namespace truckyard

@@ -49,13 +49,14 @@ void PlayerControllerG7::Movement() {
     if (finishStop) return;
     ty::Rigidbody* rb = rbPlayer.get();
     if (!rb) return;
-    bool held = ty::input::getMouseButton(0) || ty::input::touchCount() > 0;
-    if (held) {
+    // The same for a mouse and a finger: a finger lifted stops the truck in
+    // the frame it comes up.
+    if (ty::input::primaryHeld()) {
         _speedPlayer = _speedStart;
     } else {
         _speedPlayer = 0;
         rb->setVelocity(ty::Vector3::zero());
-        if (ty::input::getMouseButtonUp(0)) SoundManager::play(FxTypes::CARBREAK);
+        if (ty::input::primaryReleased()) SoundManager::play(FxTypes::CARBREAK);
     }
     float h = joystickPlayer ? joystickPlayer->horizontal() : 0.0f;
     float s = _speedPlayer;

@@ -10,6 +10,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/render/draw2d.h"
+#include "platform/ui/rich_text.h"
 
 namespace ty::ads {
 
@@ -86,8 +87,8 @@ struct Service {
         // The card takes the pointer: a press and release on its close button
         // closes it; it also closes by itself after a while.
         Rect close = closeButton();
-        if (input::getMouseButtonDown(0) && close.contains(input::pointerPosition())) closePressed = true;
-        if (input::getMouseButtonUp(0)) {
+        if (input::overlayPressed() && close.contains(input::pointerPosition())) closePressed = true;
+        if (input::overlayReleased()) {
             if (closePressed && close.contains(input::pointerPosition())) finishCard("closed");
             closePressed = false;
         }
@@ -118,7 +119,12 @@ struct Service {
             text.kind = DrawCommand::Kind::Text;
             text.rect = strip.rect;
             text.text = "Truckyard: more trucks are on the way!";
-            text.fontSize = h * 0.5f;
+            // One line: as big as half the strip, smaller when the screen is narrow.
+            float size = h * 0.5f;
+            float wide = ui::estimateTextSize(text.text, size, false).x;
+            float room = s.x - h * 0.5f;
+            if (wide > room && wide > 0) size *= room / wide;
+            text.fontSize = size;
             text.color = Color::white();
             draw2d::commands().push_back(text);
         }
@@ -209,6 +215,7 @@ void BannerView::loadAd(const AdRequest&) {
     if (s.mode == Mode::None) return;
     loading_ = true;
     loadAt_ = Service::now() + s.loadDelay;
+    screen::setBottomInset(bannerHeight());
 }
 
 void initialize(std::function<void(const InitializationStatus&)> done) {
@@ -231,8 +238,8 @@ std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size,
 
 void declareSettings() {
     settings::declare("ads.mode", "house", "Advertising: house (offline cards of the game's own), none, or fail.");
-    settings::declare("ads.load_delay", "1.0", "Seconds a house advertisement takes to load.");
-    settings::declare("ads.card_seconds", "5.0", "Seconds before a house card closes by itself (0: only its button).");
+    settings::declare("ads.load_delay", "1.0", "Seconds a house advertisement takes to load.", 0, 3600);
+    settings::declare("ads.card_seconds", "5.0", "Seconds before a house card closes by itself (0: only its button).", 0, 3600);
     settings::declare("ads.interstitial_unit", "house-interstitial", "Unit identifier of the shared interstitial.");
     settings::declare("ads.interstitial_unit_game11", "house-interstitial-parking",
                       "Unit identifier of the parking game's interstitial.");
@@ -258,8 +265,10 @@ void setLoadDelay(float seconds) { svc().loadDelay = std::max(0.0f, seconds); }
 std::string unitSetting(const std::string& key) { return settings::getString(key); }
 
 float bannerHeight() {
+    // The strip is kept from the banner's request on, so that what the UI
+    // lays out above it does not jump when the banner arrives.
     for (auto& b : svc().banners)
-        if (b->isLoaded()) return std::max(50.0f, screen::size().y * 0.08f);
+        if (b->isLoaded() || b->isLoading()) return std::max(50.0f, screen::size().y * 0.08f);
     return 0;
 }
 

@@ -70,6 +70,7 @@ public:
     const std::string& unitId() const { return unitId_; }
     void loadAd(const AdRequest& request);
     bool isLoaded() const { return loaded_; }
+    bool isLoading() const { return loading_; }
 
 private:
     friend struct Service;
@@ -97,9 +98,10 @@ Mode mode();
 void setLoadDelay(float seconds);
 std::string unitSetting(const std::string& key);
 
-// The height in screen pixels the banner takes at the bottom (0 without a
-// loaded banner): the UI lays its canvases out above it, so the banner never
-// covers a game's buttons.
+// The height in screen pixels the banner takes at the bottom, from its request
+// on (0 without a banner loading or loaded): the UI lays its canvases out
+// above it, so the banner never covers a game's buttons, and they do not
+// move when it arrives.
 float bannerHeight();
 // True while an interstitial card covers the screen (it takes all input).
 bool cardShowing();

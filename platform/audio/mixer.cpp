@@ -386,7 +386,7 @@ std::vector<float> renderLoopback(size_t frames) { return detail::Mixer::get().s
 
 void declareSettings() {
     settings::declare("audio.device", "", "sound device to play on, as OpenAL lists it; empty for the system's default");
-    settings::declare("audio.volume", "1.0", "overall sound volume, 0 (silent) to 1");
+    settings::declare("audio.volume", "1.0", "overall sound volume, 0 (silent) to 1", 0, 1);
 }
 
 AudioOptions optionsFromSettings() {

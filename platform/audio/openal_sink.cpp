@@ -9,7 +9,13 @@
 // both are the same: voices start, play out and stop as on a device.
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#define TRUCKYARD_AL_LOOPBACK 1
+#else
+// The browser's OpenAL (over Web Audio) has no loopback devices.
+using LPALCRENDERSAMPLESSOFT = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -264,6 +270,11 @@ std::unique_ptr<Sink> openNullBackendSink(std::string& error) {
 
 std::unique_ptr<Sink> openLoopbackSink(bool mixOnFrames, std::string& error) {
     noteOpenalStart();
+#ifndef TRUCKYARD_AL_LOOPBACK
+    (void)mixOnFrames;
+    error = "OpenAL has no loopback devices here";
+    return nullptr;
+#else
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
         error = "OpenAL has no loopback devices (ALC_SOFT_loopback)";
         return nullptr;
@@ -294,6 +305,7 @@ std::unique_ptr<Sink> openLoopbackSink(bool mixOnFrames, std::string& error) {
     if (!context) return nullptr;
     return std::make_unique<OpenALSink>(device, context, mixOnFrames ? AudioOutput::Null : AudioOutput::Loopback,
                                         mixOnFrames, render);
+#endif
 }
 
 }  // namespace ty::audio::detail

@@ -1,6 +1,7 @@
 #include "platform/automation/driver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -106,10 +107,12 @@ bool parseFloat(const std::string& s, float& out) {
     out = std::strtof(s.c_str(), &end);
     return !s.empty() && end && *end == '\0' && std::isfinite(out);
 }
+// A whole number that fits a long; one with more digits is no number.
 bool parseInt(const std::string& s, long& out) {
     char* end = nullptr;
+    errno = 0;
     out = std::strtol(s.c_str(), &end, 10);
-    return !s.empty() && end && *end == '\0';
+    return !s.empty() && end && *end == '\0' && errno != ERANGE;
 }
 
 // ---- property paths ------------------------------------------------------------
@@ -755,7 +758,7 @@ Value listOf(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-// ---- commands --------------------------------------------------------------------
+// ---- the command table -----------------------------------------------------------
 
 namespace {
 // The first entity a selector picks; false with a message naming it.
@@ -774,340 +777,553 @@ bool selectFirst(const std::string& word, Entity*& out, std::string& error) {
     out = found.front();
     return true;
 }
+
+constexpr int kAnyNumber = -1;  // no upper bound on a command's arguments
+
+// The most game time one command may run: a day. A script asking for more is
+// mistaken, and a run that long would look like a hang.
+constexpr double kMaxSeconds = 24 * 60 * 60;
 }  // namespace
 
-Driver::Result Driver::query(const std::vector<std::string>& w, size_t b, size_t e) {
-    Result r;
-    auto fail = [&](std::string msg) {
-        r.ok = false;
-        r.error = std::move(msg);
-        return r;
+// A command as the console registers it: its name (one word, or two when
+// the second picks a form, as "prefs get"), its usage, what it does, how many
+// words follow the name, whether `expect` may read it, and its handler.
+struct Driver::Command {
+    const char* name;
+    const char* usage;
+    const char* help;
+    int minWords;
+    int maxWords;  // kAnyNumber for no bound
+    bool reads;
+    Result (Driver::*handler)(const Args&);
+};
+
+const std::vector<Driver::Command>& Driver::commands() {
+    static const std::vector<Command> table = {
+        // Reading commands: `expect` takes their value.
+        {"count", "count SELECTOR", "how many entities match", 1, 1, true, &Driver::count},
+        {"get", "get SELECTOR PROPERTY", "a property of the first match", 2, 2, true, &Driver::get},
+        {"scene", "scene", "the running scene's name and build index", 0, 0, true, &Driver::scene},
+        {"prefs get", "prefs get KEY", "a stored preference (0 when never written)", 1, 1, true, &Driver::prefsGet},
+        {"sounds", "sounds", "the sounds started since the last `sounds`", 0, 0, true, &Driver::channel},
+        {"ads", "ads", "the advertising operations since the last `ads`", 0, 0, true, &Driver::channel},
+        {"log", "log", "the log lines since the last `log`", 0, 0, true, &Driver::logLines},
+        {"layout", "layout [SELECTOR]",
+         "what keeps the buttons (or those under SELECTOR) from being pressed: one line each, `[]` when all can be", 0,
+         1, true, &Driver::layout},
+        {"help", "help", "every command's usage", 0, 0, true, &Driver::help},
+        // Checks and changes.
+        {"expect", "expect QUERY OP VALUE",
+         "checks a reading command's value; OP is one of `== != < <= > >= ~= contains` (`~=` is within 1e-4 a "
+         "number, `==` on numbers compares as floats)",
+         0, kAnyNumber, false, &Driver::expect},
+        {"set", "set SELECTOR PROPERTY VALUE", "writes a property of the first match", 3, kAnyNumber, false,
+         &Driver::set},
+        {"call", "call SELECTOR Component.method [ARG]", "calls a registered method", 2, kAnyNumber, false,
+         &Driver::call},
+        {"prefs set", "prefs set KEY INTEGER", "stores a preference", 2, 2, false, &Driver::prefsSet},
+        {"seed", "seed N", "seeds the random source", 1, 1, false, &Driver::seed},
+        // Time and scenes.
+        {"step", "step", "one frame; `frames N` for more", 0, 0, false, &Driver::step},
+        {"frames", "frames N", "N frames", 1, 1, false, &Driver::frames},
+        {"wait", "wait SECONDS", "whole frames covering the time", 1, 1, false, &Driver::wait},
+        {"load", "load SCENE", "loads at the end of a frame and runs the new scene's first frame", 1, 1, false,
+         &Driver::load},
+        {"screenshot", "screenshot FILE", "the last frame as a PNG (windowed runs)", 1, 1, false,
+         &Driver::screenshot},
+        {"screen", "screen WIDTH HEIGHT",
+         "the screen's size in pixels (64 to 8192): a window is resized, a headless run lays out for it; then one frame",
+         2, 2, false, &Driver::screen},
+        {"quit", "quit", "ends the script", 0, 0, false, &Driver::quit},
+        // Input.
+        {"pointer", "pointer down|move|up X Y | pointer world X Y Z",
+         "the pointer in screen pixels (origin top left), or moved over a world point", 3, 4, false,
+         &Driver::pointer},
+        {"hold", "hold SECONDS", "holds the pointer down where it is", 1, 1, false, &Driver::hold},
+        {"press", "press SELECTOR", "a tap on a UI button's centre", 1, 1, false, &Driver::press},
+        {"tap", "tap SELECTOR", "a tap on the first match's position in the world", 1, 1, false, &Driver::tap},
+        {"drag", "drag SELECTOR X Z [X Z ...] over SECONDS",
+         "presses on the first match and drags it along the points at its height (the ground plane), at an even "
+         "speed, then lets go",
+         5, kAnyNumber, false, &Driver::drag},
+        {"drag2d", "drag2d SELECTOR X Y [X Y ...] over SECONDS",
+         "the same in the plane of a 2D level: the points are (x, y) at the first match's depth", 5,
+         kAnyNumber, false, &Driver::drag2d},
+        {"touches", "touches N", "N fingers down (0 to 10)", 1, 1, false, &Driver::touches},
+        {"key", "key down|up CODE", "a key by the game's code", 2, 2, false, &Driver::key},
+        {"axis", "axis NAME VALUE", "sets a virtual axis", 2, 2, false, &Driver::axis},
+        {"joystick", "joystick VALUE", "moves the active on-screen joystick", 1, 1, false, &Driver::joystick},
     };
-    size_t n = e - b;
-    if (n == 0) return fail("expected a command");
-    const std::string& cmd = w[b];
-    auto selectOne = [&](const std::string& word, Entity*& out) {
-        if (!selectFirst(word, out, r.error)) {
-            r.ok = false;
-            return false;
-        }
-        return true;
-    };
-    if (cmd == "count") {
-        if (n != 2) return fail("usage: count SELECTOR");
-        Selector sel;
-        std::string err;
-        if (!parseSelector(w[b + 1], sel, err)) return fail(err);
-        auto found = resolve(sel, err);
-        if (!err.empty() && sel.index < 0) return fail(err);
-        r.value = Value::fromInt(static_cast<int64_t>(found.size()));
-        return r;
-    }
-    if (cmd == "get") {
-        if (n != 3) return fail("usage: get SELECTOR PROPERTY");
-        Entity* ent;
-        if (!selectOne(w[b + 1], ent)) return r;
-        std::vector<Segment> segs;
-        std::string err;
-        if (!parseProperty(w[b + 2], segs, err) || !readEntity(*ent, segs, 0, r.value, err)) return fail(err);
-        return r;
-    }
-    if (cmd == "scene") {
-        r.value.kind = Value::Kind::Record;
-        r.value.fields.emplace_back("name", Value::fromString(world().sceneName()));
-        r.value.fields.emplace_back("index", Value::fromInt(world().sceneBuildIndex()));
-        return r;
-    }
-    if (cmd == "prefs") {
-        if (n != 3 || w[b + 1] != "get") return fail("usage: prefs get KEY | prefs set KEY INTEGER");
-        r.value = Value::fromInt(preferences().getInt(unquote(w[b + 2])));
-        return r;
-    }
-    if (cmd == "sounds" || cmd == "ads") {
-        r.value = listOf(host_.take(cmd));
-        return r;
-    }
-    if (cmd == "log") {
-        std::vector<std::string> lines;
-        for (auto& l : log::take()) lines.push_back(l.text);
-        r.value = listOf(lines);
-        return r;
-    }
-    return fail("'" + cmd + "' is not a reading command");
+    return table;
 }
 
-Driver::Result Driver::execute(const std::vector<std::string>& w, const std::string& line) {
-    Result r;
-    auto fail = [&](std::string msg) {
-        r.ok = false;
-        r.error = std::move(msg);
-        return r;
-    };
-    const std::string& cmd = w[0];
-    const size_t n = w.size();
-    auto selectOne = [&](const std::string& word, Entity*& out) {
-        if (!selectFirst(word, out, r.error)) {
-            r.ok = false;
-            return false;
+std::vector<std::string> Driver::usages() {
+    std::vector<std::string> out;
+    for (const Command& c : commands()) out.emplace_back(c.usage);
+    return out;
+}
+
+std::string Driver::commandReference() {
+    std::string out;
+    for (const Command& c : commands()) {
+        out += "- `" + std::string(c.usage) + "`: " + c.help;
+        if (c.reads) out += " (reads)";
+        out += "\n";
+    }
+    return out;
+}
+
+const Driver::Command* Driver::lookup(const std::vector<std::string>& w, size_t& nameWords, std::string& error) {
+    if (w.empty()) {
+        error = "expected a command";
+        return nullptr;
+    }
+    const Command* one = nullptr;
+    std::string forms;  // the usages of the two-word commands that start with w[0]
+    for (const Command& c : commands()) {
+        const std::string name = c.name;
+        const size_t space = name.find(' ');
+        if (space == std::string::npos) {
+            if (name == w[0]) one = &c;
+        } else if (name.compare(0, space, w[0]) == 0 && space == w[0].size()) {
+            if (w.size() >= 2 && name.compare(space + 1, std::string::npos, w[1]) == 0) {
+                nameWords = 2;
+                return &c;
+            }
+            forms += (forms.empty() ? "" : " | ") + std::string(c.usage);
         }
-        return true;
-    };
-    auto rest = [&](size_t from) {
-        std::vector<Word> words = splitWords(line);
-        return from < words.size() ? line.substr(words[from].begin) : std::string();
-    };
-    auto stepFrames = [&](long frames) {
-        for (long i = 0; i < frames && !world().quitRequested(); ++i) host_.step();
-        r.value = Value::fromNumber(time::sinceStart());
-    };
-    auto framesFor = [&](float seconds) {
-        float dt = host_.frameTime();
-        return static_cast<long>(std::ceil(seconds / dt - 1e-4));
-    };
+    }
+    if (one) {
+        nameWords = 1;
+        return one;
+    }
+    error = forms.empty() ? "unknown command '" + w[0] + "'" : "usage: " + forms;
+    return nullptr;
+}
 
-    if (cmd == "count" || cmd == "get" || cmd == "scene" || cmd == "sounds" || cmd == "ads" || cmd == "log" ||
-        (cmd == "prefs" && n >= 2 && w[1] == "get"))
-        return query(w, 0, n);
+Driver::Result Driver::fail(std::string message) {
+    Result r;
+    r.ok = false;
+    r.error = std::move(message);
+    return r;
+}
 
-    if (cmd == "expect") {
-        size_t op = 0;
-        for (size_t i = 2; i < n; ++i)
-            if (isOperator(w[i])) {
-                op = i;
+Driver::Result Driver::usage(const Args& a) { return fail("usage: " + std::string(a.command->usage)); }
+
+// Checks the number of arguments against the table, then runs the handler.
+Driver::Result Driver::run(const Command& c, Args args) {
+    args.command = &c;
+    const int n = static_cast<int>(args.size());
+    if (n < c.minWords || (c.maxWords != kAnyNumber && n > c.maxWords)) return usage(args);
+    return (this->*c.handler)(args);
+}
+
+Driver::Result Driver::execute(const std::string& line) {
+    Args all;
+    all.line = line;
+    for (const Word& word : splitWords(line)) {
+        all.words.push_back(word.text);
+        all.offsets.push_back(word.begin);
+    }
+    size_t nameWords = 0;
+    std::string error;
+    const Command* c = lookup(all.words, nameWords, error);
+    if (!c) return fail(error);
+    Args args;
+    args.line = line;
+    args.words.assign(all.words.begin() + static_cast<long>(nameWords), all.words.end());
+    args.offsets.assign(all.offsets.begin() + static_cast<long>(nameWords), all.offsets.end());
+    return run(*c, std::move(args));
+}
+
+Driver::Result Driver::query(const Args& whole, size_t begin, size_t end) {
+    std::vector<std::string> w(whole.words.begin() + static_cast<long>(begin), whole.words.begin() + static_cast<long>(end));
+    size_t nameWords = 0;
+    std::string error;
+    const Command* c = lookup(w, nameWords, error);
+    if (c && !c->reads) return fail("'" + std::string(c->name) + "' is not a reading command");
+    // A two-word command named wrongly gets its usage; anything else is no
+    // reading command.
+    if (!c) return fail(w.empty() || error.rfind("usage: ", 0) == 0 ? error : "'" + w[0] + "' is not a reading command");
+    Args args;
+    args.line = whole.line;
+    args.words.assign(w.begin() + static_cast<long>(nameWords), w.end());
+    args.offsets.assign(whole.offsets.begin() + static_cast<long>(begin + nameWords),
+                        whole.offsets.begin() + static_cast<long>(end));
+    return run(*c, std::move(args));
+}
+
+bool Driver::selectOne(const std::string& word, Entity*& out, Result& r) {
+    if (selectFirst(word, out, r.error)) return true;
+    r.ok = false;
+    return false;
+}
+
+void Driver::stepFrames(long frames, Result& r) {
+    for (long i = 0; i < frames && !world().quitRequested(); ++i) host_.step();
+    r.value = Value::fromNumber(time::sinceStart());
+}
+
+bool Driver::framesFor(float seconds, long& frames) const {
+    const double dt = host_.frameTime();
+    if (!(seconds >= 0 && seconds <= kMaxSeconds && dt > 0)) return false;
+    frames = static_cast<long>(std::ceil(seconds / dt - 1e-4));
+    return true;
+}
+
+bool Driver::framesAllowed(long frames) const {
+    return frames >= 0 && static_cast<double>(frames) * host_.frameTime() <= kMaxSeconds;
+}
+
+// ---- reading commands ------------------------------------------------------------
+
+Driver::Result Driver::count(const Args& a) {
+    Selector sel;
+    std::string err;
+    if (!parseSelector(a[0], sel, err)) return fail(err);
+    auto found = resolve(sel, err);
+    if (!err.empty() && sel.index < 0) return fail(err);
+    Result r;
+    r.value = Value::fromInt(static_cast<int64_t>(found.size()));
+    return r;
+}
+
+Driver::Result Driver::get(const Args& a) {
+    Result r;
+    Entity* ent;
+    if (!selectOne(a[0], ent, r)) return r;
+    std::vector<Segment> segs;
+    std::string err;
+    if (!parseProperty(a[1], segs, err) || !readEntity(*ent, segs, 0, r.value, err)) return fail(err);
+    return r;
+}
+
+Driver::Result Driver::scene(const Args&) {
+    Result r;
+    r.value.kind = Value::Kind::Record;
+    r.value.fields.emplace_back("name", Value::fromString(world().sceneName()));
+    r.value.fields.emplace_back("index", Value::fromInt(world().sceneBuildIndex()));
+    return r;
+}
+
+Driver::Result Driver::prefsGet(const Args& a) {
+    Result r;
+    r.value = Value::fromInt(preferences().getInt(unquote(a[0])));
+    return r;
+}
+
+Driver::Result Driver::channel(const Args& a) {
+    Result r;
+    r.value = listOf(host_.take(a.command->name));
+    return r;
+}
+
+Driver::Result Driver::logLines(const Args&) {
+    std::vector<std::string> lines;
+    for (auto& l : log::take()) lines.push_back(l.text);
+    Result r;
+    r.value = listOf(lines);
+    return r;
+}
+
+Driver::Result Driver::layout(const Args& a) {
+    Result r;
+    Entity* under = nullptr;
+    if (a.size() == 1 && !selectOne(a[0], under, r)) return r;
+    std::vector<std::string> faults;
+    std::string err;
+    if (!host_.layoutFaults(under, faults, err)) return fail(err);
+    r.value = listOf(faults);
+    return r;
+}
+
+Driver::Result Driver::help(const Args&) {
+    Result r;
+    r.value = listOf(usages());
+    return r;
+}
+
+// ---- checks and changes -------------------------------------------------------------
+
+Driver::Result Driver::expect(const Args& a) {
+    size_t op = 0;
+    for (size_t i = 1; i < a.size(); ++i)
+        if (isOperator(a[i])) {
+            op = i;
+            break;
+        }
+    ++failed_;  // taken back when the expectation holds
+    if (op == 0 || op + 1 >= a.size())
+        return fail(std::string("usage: ") + a.command->usage + ", with OP one of == != < <= > >= ~= contains");
+    Result q = query(a, 0, op);
+    if (!q.ok) return q;
+    Value want = parseScriptValue(a.tail(op + 1));
+    std::string err;
+    bool pass = compareValues(q.value, a[op], want, err);
+    if (!err.empty()) return fail(err);
+    if (!pass) return fail("expected " + a[op] + " " + want.toJson() + ", got " + q.value.toJson());
+    --failed_;
+    ++passed_;
+    return q;
+}
+
+Driver::Result Driver::set(const Args& a) {
+    Result r;
+    Entity* ent;
+    if (!selectOne(a[0], ent, r)) return r;
+    std::vector<Segment> segs;
+    std::string err;
+    if (!parseProperty(a[1], segs, err)) return fail(err);
+    Value v = parseScriptValue(a.tail(2));
+    if (!writeEntity(*ent, segs, 0, v, err)) return fail(err);
+    readEntity(*ent, segs, 0, r.value, err);
+    return r;
+}
+
+Driver::Result Driver::call(const Args& a) {
+    Result r;
+    Entity* ent;
+    if (!selectOne(a[0], ent, r)) return r;
+    size_t dot = a[1].find('.');
+    if (dot == std::string::npos) return fail("name the method as Component.method");
+    std::string cls = a[1].substr(0, dot), method = a[1].substr(dot + 1);
+    Component* c = ent->findComponentByClass(cls);
+    if (!c) return fail(Registry::instance().find(cls) ? "'" + ent->path() + "' has no " + cls : "unknown class '" + cls + "'");
+    RuntimeContext ctx;
+    std::string err;
+    Value arg;
+    const bool hasArg = a.size() > 2;
+    if (hasArg) arg = parseScriptValue(a.tail(2));
+    if (!invokeMethod(*c, method, hasArg ? &arg : nullptr, ctx, err)) return fail(err);
+    return r;
+}
+
+Driver::Result Driver::prefsSet(const Args& a) {
+    long v;
+    if (!parseInt(a[1], v)) return usage(a);
+    if (v < INT32_MIN || v > INT32_MAX) return fail("a preference is a 32-bit integer");
+    preferences().setInt(unquote(a[0]), static_cast<int32_t>(v));
+    Result r;
+    r.value = Value::fromInt(v);
+    return r;
+}
+
+Driver::Result Driver::seed(const Args& a) {
+    long v;
+    if (!parseInt(a[0], v)) return usage(a);
+    random::seed(static_cast<uint64_t>(v));
+    return {};
+}
+
+// ---- time and scenes ---------------------------------------------------------------
+
+Driver::Result Driver::step(const Args&) {
+    Result r;
+    stepFrames(1, r);
+    return r;
+}
+
+Driver::Result Driver::frames(const Args& a) {
+    long k;
+    if (!parseInt(a[0], k) || k < 0) return usage(a);
+    if (!framesAllowed(k)) return fail("frames: " + a[0] + " frames is more than a day of game time");
+    Result r;
+    stepFrames(k, r);
+    return r;
+}
+
+Driver::Result Driver::wait(const Args& a) {
+    float s;
+    long k;
+    if (!parseFloat(a[0], s) || s < 0) return usage(a);
+    if (!framesFor(s, k)) return fail("wait: " + a[0] + " seconds is more than a day of game time");
+    Result r;
+    stepFrames(k, r);
+    return r;
+}
+
+Driver::Result Driver::load(const Args& a) {
+    std::string name = unquote(a[0]);
+    if (!world().loadScene(name)) return fail("scene '" + name + "' is not in the build order");
+    const size_t logged = log::lines().size();
+    host_.step();  // the load happens at the end of this frame
+    if (world().sceneName() != name) {
+        // The reason is the last error of this frame; a load can also be
+        // overtaken without one (a scene that loads another as it starts).
+        std::string why;
+        const auto& lines = log::lines();
+        for (size_t i = lines.size(); i > std::min(logged, lines.size()) && why.empty(); --i)
+            if (lines[i - 1].level == LogLevel::Error) why = lines[i - 1].text;
+        if (why.empty()) why = "no error was logged, and the running scene is '" + world().sceneName() + "'";
+        return fail("scene '" + name + "' failed to load: " + why);
+    }
+    host_.step();  // its first frame
+    return scene(a);
+}
+
+Driver::Result Driver::screenshot(const Args& a) {
+    std::string err;
+    if (!host_.screenshot(unquote(a[0]), err)) return fail(err);
+    return {};
+}
+
+Driver::Result Driver::screen(const Args& a) {
+    long width = 0, height = 0;
+    if (!parseInt(a[0], width) || !parseInt(a[1], height) || width < 64 || height < 64 || width > 8192 || height > 8192)
+        return usage(a);
+    std::string err;
+    if (!host_.resize(static_cast<int>(width), static_cast<int>(height), err)) return fail(err);
+    host_.step();  // a frame laid out for the new size
+    return {};
+}
+
+Driver::Result Driver::quit(const Args&) {
+    quit_ = true;
+    return {};
+}
+
+// ---- input ---------------------------------------------------------------------------
+
+Driver::Result Driver::pointer(const Args& a) {
+    std::string err;
+    float x, y;
+    if (a.size() == 3 && (a[0] == "down" || a[0] == "move" || a[0] == "up") && parseFloat(a[1], x) &&
+        parseFloat(a[2], y)) {
+        if (!host_.pointer(a[0], x, y, err)) return fail(err);
+        return {};
+    }
+    if (a.size() == 4 && a[0] == "world") {
+        Value p = parseScriptValue("[" + a[1] + "," + a[2] + "," + a[3] + "]");
+        if (!host_.worldToScreen(p, x, y, err) || !host_.pointer("move", x, y, err)) return fail(err);
+        Result r;
+        r.value = Value::list({Value::fromNumber(x), Value::fromNumber(y)});
+        return r;
+    }
+    return usage(a);
+}
+
+Driver::Result Driver::hold(const Args& a) {
+    float s;
+    long k;
+    if (!parseFloat(a[0], s) || s < 0) return usage(a);
+    if (!framesFor(s, k)) return fail("hold: " + a[0] + " seconds is more than a day of game time");
+    std::string err;
+    if (!host_.pointer("hold", 0, 0, err)) return fail(err);
+    Result r;
+    stepFrames(k, r);
+    if (!host_.pointer("release", 0, 0, err)) return fail(err);
+    return r;
+}
+
+Driver::Result Driver::press(const Args& a) {
+    Result r;
+    Entity* ent;
+    if (!selectOne(a[0], ent, r)) return r;
+    std::string err;
+    if (!host_.press(*ent, err)) return fail(err);
+    return r;
+}
+
+Driver::Result Driver::tap(const Args& a) {
+    Result r;
+    Entity* ent;
+    if (!selectOne(a[0], ent, r)) return r;
+    std::string err;
+    float x, y;
+    Value p = Codec<Vector3>::toValue(ent->transform().position());
+    if (!host_.worldToScreen(p, x, y, err) || !host_.pointer("down", x, y, err)) return fail(err);
+    host_.step();
+    if (!host_.pointer("up", x, y, err)) return fail(err);
+    host_.step();
+    return r;
+}
+
+Driver::Result Driver::drag(const Args& a) { return dragAlong(a, false); }
+Driver::Result Driver::drag2d(const Args& a) { return dragAlong(a, true); }
+
+// SELECTOR, pairs of numbers, "over", SECONDS. The pairs are X Z at the
+// entity's height, or X Y at its depth in the plane of a 2D level.
+Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
+    const size_t n = a.size();
+    if (n < 5 || a[n - 2] != "over" || (n - 3) % 2 != 0) return usage(a);
+    Result r;
+    Entity* ent;
+    if (!selectOne(a[0], ent, r)) return r;
+    float seconds;
+    long frameCount;
+    if (!parseFloat(a[n - 1], seconds) || !framesFor(seconds, frameCount))
+        return fail(std::string(a.command->name) + ": bad duration '" + a[n - 1] + "' (0 to a day, in seconds)");
+    frameCount = std::max(1L, frameCount);
+    const Vector3 start = ent->transform().position();
+    std::vector<Vector3> path{start};
+    for (size_t i = 1; i + 2 < n; i += 2) {
+        float u, v;
+        if (!parseFloat(a[i], u) || !parseFloat(a[i + 1], v))
+            return fail(std::string(a.command->name) + ": bad point " + a[i] + " " + a[i + 1]);
+        path.push_back(inPlane ? Vector3{u, v, start.z} : Vector3{u, start.y, v});
+    }
+    std::string err;
+    float sx, sy;
+    if (!host_.worldToScreen(Codec<Vector3>::toValue(start), sx, sy, err) || !host_.pointer("down", sx, sy, err))
+        return fail(err);
+    host_.step();
+    // Walk the polyline at an even speed over the given time.
+    float total = 0;
+    for (size_t i = 1; i < path.size(); ++i) total += distance(path[i - 1], path[i]);
+    for (long f = 1; f <= frameCount; ++f) {
+        float target = total * static_cast<float>(f) / static_cast<float>(frameCount);
+        Vector3 at = path.back();
+        float acc = 0;
+        for (size_t i = 1; i < path.size(); ++i) {
+            float seg = distance(path[i - 1], path[i]);
+            if (acc + seg >= target && seg > 0) {
+                at = lerp(path[i - 1], path[i], (target - acc) / seg);
                 break;
             }
-        if (op == 0 || op + 1 >= n) {
-            ++failed_;
-            return fail("usage: expect QUERY OP VALUE, with OP one of == != < <= > >= ~= contains");
-        }
-        Result q = query(w, 1, op);
-        if (!q.ok) {
-            ++failed_;
-            return q;
-        }
-        Value want = parseScriptValue(rest(op + 1));
-        std::string err;
-        bool pass = compareValues(q.value, w[op], want, err);
-        if (!err.empty()) {
-            ++failed_;
-            return fail(err);
-        }
-        if (!pass) {
-            ++failed_;
-            return fail("expected " + w[op] + " " + want.toJson() + ", got " + q.value.toJson());
-        }
-        ++passed_;
-        r.value = q.value;
-        return r;
-    }
-    if (cmd == "set") {
-        if (n < 4) return fail("usage: set SELECTOR PROPERTY VALUE");
-        Entity* ent;
-        if (!selectOne(w[1], ent)) return r;
-        std::vector<Segment> segs;
-        std::string err;
-        if (!parseProperty(w[2], segs, err)) return fail(err);
-        Value v = parseScriptValue(rest(3));
-        if (!writeEntity(*ent, segs, 0, v, err)) return fail(err);
-        readEntity(*ent, segs, 0, r.value, err);
-        return r;
-    }
-    if (cmd == "call") {
-        if (n < 3) return fail("usage: call SELECTOR Component.method [ARG]");
-        Entity* ent;
-        if (!selectOne(w[1], ent)) return r;
-        size_t dot = w[2].find('.');
-        if (dot == std::string::npos) return fail("name the method as Component.method");
-        std::string cls = w[2].substr(0, dot), method = w[2].substr(dot + 1);
-        Component* c = ent->findComponentByClass(cls);
-        if (!c) return fail(Registry::instance().find(cls) ? "'" + ent->path() + "' has no " + cls : "unknown class '" + cls + "'");
-        RuntimeContext ctx;
-        std::string err;
-        Value arg;
-        if (n > 3) arg = parseScriptValue(rest(3));
-        if (!invokeMethod(*c, method, n > 3 ? &arg : nullptr, ctx, err)) return fail(err);
-        return r;
-    }
-    if (cmd == "step") {
-        if (n != 1) return fail("usage: step (one frame); frames N for more");
-        stepFrames(1);
-        return r;
-    }
-    if (cmd == "frames") {
-        long k;
-        if (n != 2 || !parseInt(w[1], k) || k < 0) return fail("usage: frames N");
-        stepFrames(k);
-        return r;
-    }
-    if (cmd == "wait") {
-        float s;
-        if (n != 2 || !parseFloat(w[1], s) || s < 0) return fail("usage: wait SECONDS");
-        stepFrames(framesFor(s));
-        return r;
-    }
-    if (cmd == "load") {
-        if (n != 2) return fail("usage: load SCENE");
-        std::string name = unquote(w[1]);
-        if (!world().loadScene(name)) return fail("scene '" + name + "' is not in the build order");
-        host_.step();  // the load happens at the end of this frame
-        if (world().sceneName() != name) {
-            std::string why;
-            for (auto it = log::lines().rbegin(); it != log::lines().rend(); ++it)
-                if (it->level == LogLevel::Error) {
-                    why = it->text;
-                    break;
-                }
-            return fail("scene '" + name + "' failed to load: " + why);
-        }
-        host_.step();  // its first frame
-        return query({"scene"}, 0, 1);
-    }
-    if (cmd == "prefs") {
-        long v;
-        if (n == 4 && w[1] == "set" && parseInt(w[3], v)) {
-            if (v < INT32_MIN || v > INT32_MAX) return fail("a preference is a 32-bit integer");
-            preferences().setInt(unquote(w[2]), static_cast<int32_t>(v));
-            r.value = Value::fromInt(v);
-            return r;
-        }
-        return fail("usage: prefs get KEY | prefs set KEY INTEGER");
-    }
-    if (cmd == "seed") {
-        long v;
-        if (n != 2 || !parseInt(w[1], v)) return fail("usage: seed N");
-        random::seed(static_cast<uint64_t>(v));
-        return r;
-    }
-    if (cmd == "screenshot") {
-        if (n != 2) return fail("usage: screenshot FILE");
-        std::string err;
-        if (!host_.screenshot(unquote(w[1]), err)) return fail(err);
-        return r;
-    }
-    if (cmd == "quit") {
-        quit_ = true;
-        return r;
-    }
-    if (cmd == "pointer") {
-        std::string err;
-        float x, y;
-        if (n == 4 && (w[1] == "down" || w[1] == "move" || w[1] == "up") && parseFloat(w[2], x) && parseFloat(w[3], y)) {
-            if (!host_.pointer(w[1], x, y, err)) return fail(err);
-            return r;
-        }
-        if (n == 5 && w[1] == "world") {
-            Value p = parseScriptValue("[" + w[2] + "," + w[3] + "," + w[4] + "]");
-            if (!host_.worldToScreen(p, x, y, err) || !host_.pointer("move", x, y, err)) return fail(err);
-            r.value = Value::list({Value::fromNumber(x), Value::fromNumber(y)});
-            return r;
-        }
-        return fail("usage: pointer down|move|up X Y | pointer world X Y Z");
-    }
-    if (cmd == "hold") {
-        float s;
-        if (n != 2 || !parseFloat(w[1], s) || s < 0) return fail("usage: hold SECONDS");
-        std::string err;
-        if (!host_.pointer("hold", 0, 0, err)) return fail(err);
-        stepFrames(framesFor(s));
-        if (!host_.pointer("release", 0, 0, err)) return fail(err);
-        return r;
-    }
-    if (cmd == "press" || cmd == "tap") {
-        if (n != 2) return fail("usage: " + cmd + " SELECTOR");
-        Entity* ent;
-        if (!selectOne(w[1], ent)) return r;
-        std::string err;
-        if (cmd == "press") {
-            if (!host_.press(*ent, err)) return fail(err);
-            return r;
+            acc += seg;
         }
         float x, y;
-        Value p = Codec<Vector3>::toValue(ent->transform().position());
-        if (!host_.worldToScreen(p, x, y, err) || !host_.pointer("down", x, y, err)) return fail(err);
-        host_.step();
-        if (!host_.pointer("up", x, y, err)) return fail(err);
-        host_.step();
-        return r;
-    }
-    if (cmd == "drag") {
-        // drag SEL X Z [X Z ...] over SECONDS
-        if (n < 6 || w[n - 2] != "over") return fail("usage: drag SELECTOR X Z [X Z ...] over SECONDS");
-        Entity* ent;
-        if (!selectOne(w[1], ent)) return r;
-        float seconds;
-        if (!parseFloat(w[n - 1], seconds) || seconds < 0) return fail("drag: bad duration '" + w[n - 1] + "'");
-        std::vector<Vector3> points;
-        float y0 = ent->transform().position().y;
-        for (size_t i = 2; i + 1 < n - 2; i += 2) {
-            float x, z;
-            if (!parseFloat(w[i], x) || !parseFloat(w[i + 1], z)) return fail("drag: bad point " + w[i] + " " + w[i + 1]);
-            points.push_back({x, y0, z});
-        }
-        if ((n - 4) % 2 != 0 || points.empty()) return fail("drag: points come in X Z pairs");
-        std::string err;
-        float sx, sy;
-        if (!host_.worldToScreen(Codec<Vector3>::toValue(ent->transform().position()), sx, sy, err) ||
-            !host_.pointer("down", sx, sy, err))
+        if (!host_.worldToScreen(Codec<Vector3>::toValue(at), x, y, err) || !host_.pointer("move", x, y, err))
             return fail(err);
         host_.step();
-        // Walk the polyline at an even speed over the given time.
-        std::vector<Vector3> path{ent->transform().position()};
-        path.insert(path.end(), points.begin(), points.end());
-        float total = 0;
-        for (size_t i = 1; i < path.size(); ++i) total += distance(path[i - 1], path[i]);
-        long frames = std::max(1L, framesFor(seconds));
-        for (long f = 1; f <= frames; ++f) {
-            float target = total * static_cast<float>(f) / static_cast<float>(frames);
-            Vector3 at = path.back();
-            float acc = 0;
-            for (size_t i = 1; i < path.size(); ++i) {
-                float seg = distance(path[i - 1], path[i]);
-                if (acc + seg >= target && seg > 0) {
-                    at = lerp(path[i - 1], path[i], (target - acc) / seg);
-                    break;
-                }
-                acc += seg;
-            }
-            float x, y;
-            if (!host_.worldToScreen(Codec<Vector3>::toValue(at), x, y, err) || !host_.pointer("move", x, y, err))
-                return fail(err);
-            host_.step();
-        }
-        float ex, ey;
-        host_.worldToScreen(Codec<Vector3>::toValue(path.back()), ex, ey, err);
-        host_.pointer("up", ex, ey, err);
-        host_.step();
-        return r;
     }
-    if (cmd == "touches") {
-        long k;
-        std::string err;
-        if (n != 2 || !parseInt(w[1], k) || k < 0 || k > 10) return fail("usage: touches N (0 to 10)");
-        if (!host_.touches(static_cast<int>(k), err)) return fail(err);
-        return r;
-    }
-    if (cmd == "key") {
-        long code;
-        std::string err;
-        if (n != 3 || (w[1] != "down" && w[1] != "up") || !parseInt(w[2], code)) return fail("usage: key down|up CODE");
-        if (!host_.key(w[1] == "down", static_cast<int>(code), err)) return fail(err);
-        return r;
-    }
-    if (cmd == "axis") {
-        float v;
-        std::string err;
-        if (n != 3 || !parseFloat(w[2], v)) return fail("usage: axis NAME VALUE");
-        if (!host_.axis(unquote(w[1]), v, err)) return fail(err);
-        return r;
-    }
-    if (cmd == "joystick") {
-        float v;
-        std::string err;
-        if (n != 2 || !parseFloat(w[1], v)) return fail("usage: joystick VALUE");
-        if (!host_.joystick(v, err)) return fail(err);
-        return r;
-    }
-    return fail("unknown command '" + cmd + "'");
+    float ex, ey;
+    host_.worldToScreen(Codec<Vector3>::toValue(path.back()), ex, ey, err);
+    host_.pointer("up", ex, ey, err);
+    host_.step();
+    return r;
+}
+
+Driver::Result Driver::touches(const Args& a) {
+    long k;
+    std::string err;
+    if (!parseInt(a[0], k) || k < 0 || k > 10) return usage(a);
+    if (!host_.touches(static_cast<int>(k), err)) return fail(err);
+    return {};
+}
+
+Driver::Result Driver::key(const Args& a) {
+    long code;
+    std::string err;
+    if ((a[0] != "down" && a[0] != "up") || !parseInt(a[1], code)) return usage(a);
+    if (!host_.key(a[0] == "down", static_cast<int>(code), err)) return fail(err);
+    return {};
+}
+
+Driver::Result Driver::axis(const Args& a) {
+    float v;
+    std::string err;
+    if (!parseFloat(a[1], v)) return usage(a);
+    if (!host_.axis(unquote(a[0]), v, err)) return fail(err);
+    return {};
+}
+
+Driver::Result Driver::joystick(const Args& a) {
+    float v;
+    std::string err;
+    if (!parseFloat(a[0], v)) return usage(a);
+    if (!host_.joystick(v, err)) return fail(err);
+    return {};
 }
 
 void Driver::print(const Result& r) {
@@ -1136,9 +1352,7 @@ bool Driver::runLine(const std::string& raw) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto words = splitWords(line);
     if (words.empty()) return true;
-    std::vector<std::string> w;
-    for (auto& x : words) w.push_back(x.text);
-    Result r = execute(w, line);
+    Result r = execute(line);
     if (!r.ok) hadError_ = true;
     print(r);
     return !quit_;

@@ -34,6 +34,22 @@ public:
     virtual bool joystick(float value, std::string& error) = 0;
     // Lines recorded by a channel ("sounds", "ads") since the last take.
     virtual std::vector<std::string> take(const std::string& channel) = 0;
+    // The screen's size in pixels: a window is resized, a headless run
+    // lays out for that size.
+    virtual bool resize(int width, int height, std::string& error) {
+        (void)width;
+        (void)height;
+        error = "this run cannot change the screen's size";
+        return false;
+    }
+    // What keeps the buttons (all, or those under `under`) from being
+    // pressed on this screen, one line each; see ui::layoutFaults.
+    virtual bool layoutFaults(Entity* under, std::vector<std::string>& faults, std::string& error) {
+        (void)under;
+        (void)faults;
+        error = "this run has no screen UI";
+        return false;
+    }
 };
 
 class Driver {
@@ -50,15 +66,82 @@ public:
     // a command could not run.
     int finish();
 
+    // Every command's usage, in the table's order.
+    static std::vector<std::string> usages();
+    // The command list of docs/architecture.md, one Markdown item a command,
+    // made from the same table that runs them.
+    static std::string commandReference();
+
 private:
     struct Result {
         bool ok = true;
         Value value;
         std::string error;
     };
-    Result execute(const std::vector<std::string>& words, const std::string& line);
-    Result query(const std::vector<std::string>& words, size_t begin, size_t end);
+    struct Command;
+    // One command's arguments: the words after its name, and the line they
+    // came from, for values written with spaces.
+    struct Args {
+        const Command* command = nullptr;
+        std::vector<std::string> words;
+        std::vector<size_t> offsets;  // where each word starts in `line`
+        std::string line;
+        size_t size() const { return words.size(); }
+        const std::string& operator[](size_t i) const { return words[i]; }
+        // The line from argument i to its end ("" past the last).
+        std::string tail(size_t i) const { return i < offsets.size() ? line.substr(offsets[i]) : std::string(); }
+    };
+    static const std::vector<Command>& commands();
+    // The command a line's words name (a two-word name first), with its
+    // arguments; nullptr and a message when none does.
+    static const Command* lookup(const std::vector<std::string>& words, size_t& nameWords, std::string& error);
+
+    Result execute(const std::string& line);
+    // Runs a reading command: words[begin, end) of the line, for `expect`.
+    Result query(const Args& whole, size_t begin, size_t end);
+    Result run(const Command& c, Args args);
     void print(const Result& r);
+
+    static Result fail(std::string message);
+    static Result usage(const Args& a);
+    bool selectOne(const std::string& word, Entity*& out, Result& r);
+    void stepFrames(long frames, Result& r);
+    // The whole frames that cover `seconds`; false past a day of game time.
+    bool framesFor(float seconds, long& frames) const;
+    bool framesAllowed(long frames) const;
+    Result dragAlong(const Args& a, bool inPlane);
+
+    // Handlers, in the table's order.
+    Result count(const Args& a);
+    Result get(const Args& a);
+    Result scene(const Args& a);
+    Result prefsGet(const Args& a);
+    Result channel(const Args& a);
+    Result logLines(const Args& a);
+    Result layout(const Args& a);
+    Result help(const Args& a);
+    Result expect(const Args& a);
+    Result set(const Args& a);
+    Result call(const Args& a);
+    Result step(const Args& a);
+    Result frames(const Args& a);
+    Result wait(const Args& a);
+    Result load(const Args& a);
+    Result prefsSet(const Args& a);
+    Result seed(const Args& a);
+    Result screenshot(const Args& a);
+    Result screen(const Args& a);
+    Result quit(const Args& a);
+    Result pointer(const Args& a);
+    Result hold(const Args& a);
+    Result press(const Args& a);
+    Result tap(const Args& a);
+    Result drag(const Args& a);
+    Result drag2d(const Args& a);
+    Result touches(const Args& a);
+    Result key(const Args& a);
+    Result axis(const Args& a);
+    Result joystick(const Args& a);
 
     DriverHost& host_;
     FILE* out_;

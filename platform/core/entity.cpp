@@ -15,7 +15,12 @@ Component::~Component() = default;
 Transform& Component::transform() const { return entity_->transform(); }
 
 const ClassInfo* Component::classInfo() const {
-    if (!classInfo_) classInfo_ = Registry::instance().find(typeid(*this));
+    // Looked up once, a miss too: per-frame callers (the UI's drawing, the
+    // frame order) must not hash type names each time.
+    if (!classLooked_) {
+        classInfo_ = Registry::instance().find(typeid(*this));
+        classLooked_ = true;
+    }
     return classInfo_;
 }
 

@@ -14,6 +14,7 @@ namespace ty {
 
 class Entity;
 class Transform;
+class Behaviour;
 class World;
 struct ClassInfo;
 class Collider;
@@ -22,6 +23,10 @@ class Routine;
 
 
 using EntityRef = Handle<Entity>;
+
+// Scene-order labels: wide enough that appending children rarely runs out
+// of room between two labels.
+__extension__ typedef unsigned __int128 OrderLabel;
 
 // Something attached to an entity: a transform, a collider, a label, a behaviour.
 class Component : public Object {
@@ -48,14 +53,21 @@ public:
 
     bool destroyMarked() const { return destroyMarked_; }
 
+    // This component as a behaviour, or null: a flag, no cast.
+    Behaviour* asBehaviour();
+    const Behaviour* asBehaviour() const;
+
 protected:
     Component() = default;
 
 private:
     friend class Entity;
     friend class World;
+    friend class Behaviour;
     Entity* entity_ = nullptr;
     mutable const ClassInfo* classInfo_ = nullptr;
+    mutable bool classLooked_ = false;  // classInfo_ was looked up (it may be null)
+    bool behaviour_ = false;
     bool enabled_ = true;
     bool created_ = false;   // onCreate has run
     bool live_ = false;      // onEnable ran without a matching onDisable
@@ -111,6 +123,8 @@ private:
 // A component with per-frame callbacks, delayed calls and timed routines.
 class Behaviour : public Component {
 public:
+    Behaviour() { behaviour_ = true; }
+
     virtual void onStart() {}
     virtual void onUpdate() {}
     virtual void onPhysicsStep() {}
@@ -144,7 +158,17 @@ private:
     friend class World;
     bool started_ = false;
     bool hasRoutines_ = false;
+    // Its place in the world's frame order (see World::settleOrder).
+    bool arriving_ = false;                 // in the arrivals, not yet in its class-order list
+    uint32_t orderSeq_ = 0;                 // rank among its entity's components
+    int orderList_ = 0;                     // which class-order list (index)
+    size_t orderSlot_ = static_cast<size_t>(-1);  // index in that list or in the arrivals; -1: none
 };
+
+inline Behaviour* Component::asBehaviour() { return behaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
+inline const Behaviour* Component::asBehaviour() const {
+    return behaviour_ ? static_cast<const Behaviour*>(this) : nullptr;
+}
 
 class Entity final : public Object {
 public:
@@ -236,6 +260,14 @@ private:
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     size_t poolIndex_ = 0;
+    // Its place in scene order: a label that sorts as the depth-first order
+    // does, and the range of labels left for children appended later
+    // (World::placeInOrder).
+    OrderLabel orderLabel_ = 0;
+    OrderLabel orderFree_ = 0;
+    OrderLabel orderEnd_ = 0;
+    uint32_t nextSeq_ = 0;     // rank the next attached component gets
+    bool retired_ = false;     // torn down with its scene; freed when the teardown ends
 };
 
 }  // namespace ty

@@ -32,13 +32,25 @@ Object::Object() {
     ++t.live;
 }
 
-Object::~Object() {
+namespace {
+void release(ObjectId id) {
     Table& t = table();
-    Slot& s = t.slots[id_.index];
+    Slot& s = t.slots[id.index];
     s.ptr = nullptr;
     ++s.generation;
-    t.free.push_back(id_.index);
+    t.free.push_back(id.index);
     --t.live;
+}
+}  // namespace
+
+Object::~Object() {
+    if (id_.index != 0) release(id_);
+}
+
+void retireObject(Object& o) {
+    if (o.id_.index == 0) return;
+    release(o.id_);
+    o.id_ = {};
 }
 
 Object* findObject(ObjectId id) {

@@ -26,8 +26,14 @@ public:
     ObjectId id() const { return id_; }
 
 private:
+    friend void retireObject(Object& o);
     ObjectId id_;
 };
+
+// Ends an object's identity before its memory goes: handles to it read as
+// none and its id is free, though the object is still there (a scene
+// teardown frees its entities in one go at its end). Its id reads as none.
+void retireObject(Object& o);
 
 // Looks up a live object by id; null when it was destroyed.
 Object* findObject(ObjectId id);

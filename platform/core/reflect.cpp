@@ -322,9 +322,17 @@ bool vector(const Value& v, float* out, int n, std::string& err) {
               "), got " + v.toJson();
         return false;
     }
+    static const char* const names[] = {"x", "y", "z", "w"};
     for (int i = 0; i < n; ++i) {
         double d;
         if (!number(v.items[i], d, err)) return false;
+        // As for a float field: a number a float cannot hold is refused,
+        // never turned into infinity.
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+            err = std::string("the number ") + v.items[i].toJson() + " is out of range for " + names[i] + " in " +
+                  v.toJson();
+            return false;
+        }
         out[i] = static_cast<float>(d);
     }
     return true;

@@ -6,12 +6,22 @@
 //
 // A routine runs at once up to its first wait; the engine resumes it in the
 // frame's routine phase once its wait is over.
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+#include <experimental/coroutine>  // the browser's C++ library has it only here
+#endif
 #include <cstdint>
 #include <functional>
 #include <utility>
 
 namespace ty {
+
+#if __has_include(<coroutine>)
+namespace coro = std;
+#else
+namespace coro = std::experimental;
+#endif
 
 class Routine {
 public:
@@ -19,13 +29,13 @@ public:
         double resumeAt = 0;      // game time at which the routine may go on
         int64_t suspendedFrame = 0;   // the frame in which it last waited
         std::function<bool()> until;  // waiting for a condition
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() noexcept;
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}

@@ -1,7 +1,12 @@
 #include "platform/core/settings.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -21,32 +26,42 @@ const Entry* find(const std::string& key) {
         if (e.key == key) return &e;
     return nullptr;
 }
-// A value must be of the same kind as the key's default.
-bool sameKind(const std::string& def, const std::string& v, std::string& kind) {
-    auto isBool = [](const std::string& x) { return x == "true" || x == "false" || x == "yes" || x == "no" || x == "on" || x == "off"; };
-    auto isInt = [](const std::string& x) {
-        char* end = nullptr;
-        std::strtol(x.c_str(), &end, 10);
-        return !x.empty() && !*end;
-    };
-    auto isNum = [](const std::string& x) {
-        char* end = nullptr;
-        std::strtod(x.c_str(), &end);
-        return !x.empty() && !*end;
-    };
-    if (isBool(def)) {
-        kind = "true or false";
-        return isBool(v);
+bool isWhole(const std::string& x) {
+    char* end = nullptr;
+    std::strtoll(x.c_str(), &end, 10);
+    return !x.empty() && !*end;
+}
+// strtod's own reading, where "inf", "nan" and hexadecimal are numbers too.
+bool isNumber(const std::string& x) {
+    char* end = nullptr;
+    std::strtod(x.c_str(), &end);
+    return !x.empty() && !*end;
+}
+bool isBool(const std::string& x) {
+    return x == "true" || x == "false" || x == "yes" || x == "no" || x == "on" || x == "off";
+}
+
+// Empty when `v` suits the key: of the same kind as its default, and for a
+// number finite, within an int when whole, and within the key's range.
+std::string checkValue(const Entry& e, const std::string& v) {
+    const std::string& def = e.defaultValue;
+    if (isBool(def)) return isBool(v) ? "" : "true or false";
+    const bool whole = isWhole(def);
+    if (!whole && !isNumber(def)) return "";
+    std::string kind = whole ? "a whole number" : "a number";
+    if (e.ranged) {
+        char range[96];
+        std::snprintf(range, sizeof range, " from %g to %g", e.min, e.max);
+        kind += range;
     }
-    if (isInt(def)) {
-        kind = "a whole number";
-        return isInt(v);
-    }
-    if (isNum(def)) {
-        kind = "a number";
-        return isNum(v);
-    }
-    return true;
+    if (whole ? !isWhole(v) : !isNumber(v)) return kind;
+    errno = 0;
+    const double d = std::strtod(v.c_str(), nullptr);
+    // getFloat hands out a float: a number past one would become infinity.
+    if (errno == ERANGE || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return kind;
+    if (whole && (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())) return kind;
+    if (e.ranged && !(d >= e.min && d <= e.max)) return kind;
+    return "";
 }
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -59,6 +74,10 @@ std::string trim(const std::string& s) {
 void declare(const std::string& key, const std::string& defaultValue, const std::string& help) {
     if (find(key)) return;
     store().declared.push_back({key, defaultValue, help});
+}
+void declare(const std::string& key, const std::string& defaultValue, const std::string& help, double min, double max) {
+    if (find(key)) return;
+    store().declared.push_back({key, defaultValue, help, true, min, max});
 }
 const std::vector<Entry>& declared() { return store().declared; }
 
@@ -93,8 +112,8 @@ bool loadText(const std::string& text, const std::string& fileName, std::string&
             error = fileName + ":" + std::to_string(n) + ": unknown setting '" + key + "'";
             return false;
         }
-        std::string kind;
-        if (!sameKind(find(key)->defaultValue, value, kind)) {
+        const std::string kind = checkValue(*find(key), value);
+        if (!kind.empty()) {
             error = fileName + ":" + std::to_string(n) + ": '" + key + "' must be " + kind + ", not '" + value + "'";
             return false;
         }
@@ -109,6 +128,13 @@ bool loadText(const std::string& text, const std::string& fileName, std::string&
 }
 
 bool loadFile(const std::string& path, std::string& error) {
+    // A directory opens as a stream that reads as empty: the game would
+    // start on its defaults as if the file said nothing.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a directory, not a settings file";
+        return false;
+    }
     std::ifstream f(path);
     if (!f) {
         error = path + ": the settings file cannot be read";
@@ -116,6 +142,10 @@ bool loadFile(const std::string& path, std::string& error) {
     }
     std::stringstream ss;
     ss << f.rdbuf();
+    if (f.bad()) {
+        error = path + ": the settings file cannot be read";
+        return false;
+    }
     return loadText(ss.str(), path, error);
 }
 

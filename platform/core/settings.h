@@ -12,14 +12,23 @@ struct Entry {
     std::string key;
     std::string defaultValue;
     std::string help;
+    // For a number: the values the game can run with, ends included.
+    bool ranged = false;
+    double min = 0, max = 0;
 };
 
 // Declares a key (idempotent). Values are text; the typed getters convert.
+// A number's value must be finite and fit a float, and a whole number's
+// fit an int.
 void declare(const std::string& key, const std::string& defaultValue, const std::string& help);
+// A number the game can only run with between `min` and `max`: a value
+// outside is an error naming the setting and the range.
+void declare(const std::string& key, const std::string& defaultValue, const std::string& help, double min, double max);
 const std::vector<Entry>& declared();
 
 // Reads a settings file over the defaults. False with "file:line: message"
-// for the first bad line; nothing is applied then.
+// for the first bad line (or "file: message" for a file that cannot be
+// read, a directory among them); nothing is applied then.
 bool loadFile(const std::string& path, std::string& error);
 bool loadText(const std::string& text, const std::string& fileName, std::string& error);
 // Back to the declared defaults.

@@ -54,16 +54,16 @@ Entity* World::createEntity(std::string name, Entity* parent) {
     pool_.push_back(std::move(e));
     raw->parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(raw);
+    placeInOrder(*raw);
     raw->activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
     raw->built_ = buildDepth_ == 0;
     raw->transform_->created_ = true;
     raw->transform_->live_ = raw->built_ && raw->activeInHierarchy_;
-    orderDirty_ = true;
     return raw;
 }
 
 void World::componentAttached(Component& c) {
-    orderDirty_ = true;
+    if (Behaviour* b = c.asBehaviour()) arrive(*b);
     Entity& e = c.entity();
     if (!e.built_ || !e.activeInHierarchy_) return;
     if (!c.created_) {
@@ -76,13 +76,13 @@ void World::componentAttached(Component& c) {
 void World::goLive(Component& c) {
     c.live_ = true;
     c.onEnable();
-    if (dynamic_cast<Behaviour*>(&c)) pendingStarts_ = true;
+    if (c.behaviour_) pendingStarts_ = true;
 }
 
 void World::goDead(Component& c) {
     c.live_ = false;
     c.onDisable();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) killRoutinesOf(b->id());
+    if (Behaviour* b = c.asBehaviour()) killRoutinesOf(b->id());
 }
 
 void World::componentEnabledChanged(Component& c) {
@@ -141,7 +141,6 @@ void World::activateBuilt(Entity* root) {
         e->transform_->live_ = e->activeInHierarchy_;
         for (Entity* c : e->children_) stack.push_back(c);
     }
-    orderDirty_ = true;
     enableTree(root);
 }
 
@@ -156,14 +155,31 @@ void World::discardBuilt(Entity* root) {
     }
     auto& list = root->parent_ ? root->parent_->children_ : roots_;
     list.erase(std::remove(list.begin(), list.end(), root), list.end());
+    freeTree(all);
+}
+
+void World::freeTree(std::vector<Entity*>& all) {
+    // Children before their parents.
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         Entity* e = *it;
+        for (auto& c : e->components_)
+            if (Behaviour* b = c->asBehaviour()) leaveOrder(*b);
         size_t idx = e->poolIndex_;
         std::swap(pool_[idx], pool_.back());
         pool_[idx]->poolIndex_ = idx;
-        pool_.pop_back();
+        if (tearingDown_) {
+            // Still in roots_ until the teardown ends: gone for handles and
+            // for every search (marked), freed at the end.
+            e->retired_ = true;
+            for (auto& c : e->components_) {
+                c->destroyMarked_ = true;
+                retireObject(*c);
+            }
+            retireObject(*e);
+            retired_.push_back(std::move(pool_.back()));
+        }
+        pool_.pop_back();  // deletes the entity and its components (unless retired)
     }
-    orderDirty_ = true;
 }
 
 void World::destroy(Entity* e, float delay) {
@@ -179,7 +195,7 @@ void World::destroy(Entity* e, float delay) {
 
 void World::destroy(Component* c, float delay) {
     if (!c) return;
-    if (dynamic_cast<Transform*>(c)) {
+    if (c->entity_ && c == c->entity_->transform_) {
         log::error("A transform cannot be removed from its entity '" + c->entity().path() + "'");
         return;
     }
@@ -195,13 +211,13 @@ void World::destroy(Component* c, float delay) {
 void World::destroyComponentNow(Component* c) {
     if (c->live_) goDead(*c);
     if (c->created_) c->onDestroy();
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (Behaviour* b = c->asBehaviour()) {
         killRoutinesOf(b->id());
+        leaveOrder(*b);
     }
     Entity& e = c->entity();
     auto it = std::find_if(e.components_.begin(), e.components_.end(), [c](auto& p) { return p.get() == c; });
     if (it != e.components_.end()) e.components_.erase(it);
-    orderDirty_ = true;
 }
 
 void World::destroyNow(Entity* root) {
@@ -224,19 +240,20 @@ void World::destroyNow(Entity* root) {
     for (Entity* e : all)
         for (size_t i = 0; i < e->components_.size(); ++i) {
             Component& c = *e->components_[i];
-            if (c.created_ && !dynamic_cast<Transform*>(&c)) c.onDestroy();
-            if (auto* b = dynamic_cast<Behaviour*>(&c)) killRoutinesOf(b->id());
+            if (c.created_ && &c != e->transform_) c.onDestroy();
+            if (Behaviour* b = c.asBehaviour()) killRoutinesOf(b->id());
         }
-    auto& list = root->parent_ ? root->parent_->children_ : roots_;
-    list.erase(std::remove(list.begin(), list.end(), root), list.end());
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        Entity* e = *it;
-        size_t idx = e->poolIndex_;
-        std::swap(pool_[idx], pool_.back());
-        pool_[idx]->poolIndex_ = idx;
-        pool_.pop_back();  // deletes the entity and its components
+    // A root torn down with its scene leaves roots_ at the teardown's end,
+    // with all the others in one pass: one erase per root would cost the
+    // square of their number.
+    if (!(tearingDown_ && !root->parent_)) {
+        auto& list = root->parent_ ? root->parent_->children_ : roots_;
+        list.erase(std::remove(list.begin(), list.end(), root), list.end());
     }
-    orderDirty_ = true;
+    const bool retire = tearingDown_;
+    tearingDown_ = retire && !root->parent_;
+    freeTree(all);
+    tearingDown_ = retire;
 }
 
 Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
@@ -380,13 +397,16 @@ void World::unloadScene() {
     std::vector<ObjectId> all;
     for (Entity* r : roots_) all.push_back(r->id());
     tearDown(all);
-    order_.clear();
 }
 
 void World::tearDown(const std::vector<ObjectId>& roots) {
     for (Subsystem* s : subsystems_) s->sceneUnloading();
+    tearingDown_ = true;
     for (ObjectId id : roots)
         if (auto* r = dynamic_cast<Entity*>(findObject(id))) destroyNow(r);
+    tearingDown_ = false;
+    std::erase_if(roots_, [](const Entity* e) { return e->retired_; });
+    retired_.clear();
     toDestroy_.clear();
     delayedDestroy_.clear();
     calls_.clear();
@@ -452,44 +472,227 @@ void World::removeSubsystem(Subsystem* s) {
     subsystems_.erase(std::remove(subsystems_.begin(), subsystems_.end(), s), subsystems_.end());
 }
 
+// ---- frame order ----------------------------------------------------------------
+//
+// Scene order is kept as labels: every entity has one, and depth-first order
+// is label order. A full relabel (rebuildOrder, after a scene load or a
+// change of parent) spaces the labels out and leaves room after each
+// entity's subtree; an entity created later takes a slice of the room its
+// parent has left (placeInOrder), so it sorts after every descendant the
+// parent has and before whatever follows the parent. When a slice would be
+// too small the next phase relabels everything. So creating or destroying
+// an entity never walks the scene: its behaviours are merged into their
+// lists at the next phase, or appended when they sort last (the usual case).
+
+namespace {
+constexpr size_t kNoSlot = static_cast<size_t>(-1);
+// Of the room a parent has left, the share one new child takes.
+constexpr unsigned kSliceShare = 64;
+
+int executionOrderOf(const Behaviour& b) {
+    const ClassInfo* ci = b.classInfo();
+    return ci ? ci->executionOrder : 0;
+}
+}  // namespace
+
+int World::orderListFor(int executionOrder) {
+    auto it = std::lower_bound(orderLists_.begin(), orderLists_.end(), executionOrder,
+                               [](const OrderList& l, int o) { return l.executionOrder < o; });
+    int at = static_cast<int>(it - orderLists_.begin());
+    if (it != orderLists_.end() && it->executionOrder == executionOrder) return at;
+    orderLists_.insert(it, OrderList{executionOrder, {}, 0});
+    // A class order not seen before (rare): the lists after it move up one.
+    for (size_t k = static_cast<size_t>(at) + 1; k < orderLists_.size(); ++k)
+        for (Behaviour* b : orderLists_[k].behaviours)
+            if (b) b->orderList_ = static_cast<int>(k);
+    return at;
+}
+
+void World::placeInOrder(Entity& e) {
+    if (orderDirty_) return;  // every label is given afresh before the next phase
+    OrderLabel& free = e.parent_ ? e.parent_->orderFree_ : rootFree_;
+    const OrderLabel end = e.parent_ ? e.parent_->orderEnd_ : rootEnd_;
+    const OrderLabel slice = (end - free) / kSliceShare;
+    if (slice < 4) {
+        orderDirty_ = true;
+        return;
+    }
+    e.orderLabel_ = free;
+    e.orderFree_ = free + 1;
+    e.orderEnd_ = free + slice;
+    free += slice;
+}
+
+void World::arrive(Behaviour& b) {
+    b.orderSeq_ = b.entity_->nextSeq_++;
+    if (orderDirty_) return;  // the rebuild finds it
+    // Its list is found at the next phase: the lists must not change while
+    // a phase walks them.
+    b.arriving_ = true;
+    b.orderSlot_ = arrivals_.size();
+    arrivals_.push_back(&b);
+}
+
+void World::leaveOrder(Behaviour& b) {
+    if (b.orderSlot_ == kNoSlot) return;
+    if (b.arriving_) {
+        arrivals_[b.orderSlot_] = nullptr;
+    } else {
+        OrderList& l = orderLists_[static_cast<size_t>(b.orderList_)];
+        l.behaviours[b.orderSlot_] = nullptr;
+        ++l.holes;
+    }
+    b.orderSlot_ = kNoSlot;
+    b.arriving_ = false;
+}
+
 void World::rebuildOrder() {
-    order_.clear();
-    visit([&](Entity& e) {
-        for (auto& c : e.components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) order_.push_back(b);
-        return true;
-    });
-    std::stable_sort(order_.begin(), order_.end(), [](const Behaviour* a, const Behaviour* b) {
-        const ClassInfo* ca = a->classInfo();
-        const ClassInfo* cb = b->classInfo();
-        return (ca ? ca->executionOrder : 0) < (cb ? cb->executionOrder : 0);
-    });
+    for (OrderList& l : orderLists_) {
+        for (Behaviour* b : l.behaviours)
+            if (b) b->orderSlot_ = kNoSlot;
+        l.behaviours.clear();
+        l.holes = 0;
+    }
+    for (Behaviour* b : arrivals_)
+        if (b) {
+            b->orderSlot_ = kNoSlot;
+            b->arriving_ = false;
+        }
+    arrivals_.clear();
     orderDirty_ = false;
+
+    // A quarter of the label space for the entities there are now, each
+    // with room after its subtree; the rest for roots added later.
+    const OrderLabel top = ~OrderLabel(0);
+    const OrderLabel room = (top / 4) / (pool_.size() + 1);
+    OrderLabel next = 1;
+    auto enter = [&](Entity& e, bool marked) {
+        e.orderLabel_ = next++;
+        e.nextSeq_ = static_cast<uint32_t>(e.components_.size());
+        if (marked) return;  // going at the end of the frame: no longer in the order
+        for (size_t i = 0; i < e.components_.size(); ++i)
+            if (Behaviour* b = e.components_[i]->asBehaviour()) {
+                b->orderSeq_ = static_cast<uint32_t>(i);
+                b->orderList_ = orderListFor(executionOrderOf(*b));
+                auto& list = orderLists_[static_cast<size_t>(b->orderList_)].behaviours;
+                b->orderSlot_ = list.size();
+                list.push_back(b);
+            }
+    };
+    struct Step {
+        Entity* e;
+        size_t child;
+        bool marked;
+    };
+    std::vector<Step> stack;
+    for (Entity* r : roots_) {
+        enter(*r, r->destroyMarked_);
+        stack.push_back({r, 0, r->destroyMarked_});
+        while (!stack.empty()) {
+            Step& top = stack.back();
+            if (top.child < top.e->children_.size()) {
+                Entity* c = top.e->children_[top.child++];
+                bool marked = top.marked || c->destroyMarked_;
+                enter(*c, marked);
+                stack.push_back({c, 0, marked});
+            } else {
+                top.e->orderFree_ = next;
+                next += room;
+                top.e->orderEnd_ = next;
+                stack.pop_back();
+            }
+        }
+    }
+    rootFree_ = next;
+    rootEnd_ = top;
+}
+
+void World::settleOrder() {
+    if (orderDirty_) {
+        rebuildOrder();
+        return;
+    }
+    if (!arrivals_.empty()) {
+        std::erase(arrivals_, nullptr);
+        for (Behaviour* b : arrivals_) orderListFor(executionOrderOf(*b));  // every list there first
+        for (Behaviour* b : arrivals_) b->orderList_ = orderListFor(executionOrderOf(*b));
+        auto before = [](const Behaviour* a, const Behaviour* b) {
+            if (a->orderList_ != b->orderList_) return a->orderList_ < b->orderList_;
+            if (a->entity_ != b->entity_) return a->entity_->orderLabel_ < b->entity_->orderLabel_;
+            return a->orderSeq_ < b->orderSeq_;
+        };
+        std::sort(arrivals_.begin(), arrivals_.end(), before);
+        for (size_t g = 0; g < arrivals_.size();) {
+            const int k = arrivals_[g]->orderList_;
+            size_t g1 = g;
+            while (g1 < arrivals_.size() && arrivals_[g1]->orderList_ == k) arrivals_[g1++]->arriving_ = false;
+            OrderList& l = orderLists_[static_cast<size_t>(k)];
+            auto& list = l.behaviours;
+            const Behaviour* last = nullptr;
+            for (size_t i = list.size(); i-- > 0 && !last;) last = list[i];
+            if (last && before(arrivals_[g], last)) {
+                // Some go between others: one merge of the list.
+                std::vector<Behaviour*> merged;
+                merged.reserve(list.size() - l.holes + (g1 - g));
+                std::erase(list, nullptr);
+                std::merge(list.begin(), list.end(), arrivals_.begin() + static_cast<std::ptrdiff_t>(g),
+                           arrivals_.begin() + static_cast<std::ptrdiff_t>(g1), std::back_inserter(merged), before);
+                list = std::move(merged);
+                l.holes = 0;
+                for (size_t i = 0; i < list.size(); ++i) list[i]->orderSlot_ = i;
+            } else {
+                for (size_t i = g; i < g1; ++i) {
+                    arrivals_[i]->orderSlot_ = list.size();
+                    list.push_back(arrivals_[i]);
+                }
+            }
+            g = g1;
+        }
+        arrivals_.clear();
+    }
+    // Holes are skipped; squeeze them out once they are half of a list.
+    for (OrderList& l : orderLists_)
+        if (l.holes > 0 && l.holes * 2 >= l.behaviours.size()) {
+            std::erase(l.behaviours, nullptr);
+            l.holes = 0;
+            for (size_t i = 0; i < l.behaviours.size(); ++i) l.behaviours[i]->orderSlot_ = i;
+        }
+}
+
+// Every behaviour in frame order. A behaviour added meanwhile waits for the
+// next phase; one freed meanwhile leaves a hole, which is skipped.
+template <class Fn>
+void World::forEachInOrder(Fn&& fn) {
+    for (size_t k = 0; k < orderLists_.size(); ++k) {
+        const size_t n = orderLists_[k].behaviours.size();
+        for (size_t i = 0; i < n && i < orderLists_[k].behaviours.size(); ++i)
+            if (Behaviour* b = orderLists_[k].behaviours[i]) fn(*b);
+    }
 }
 
 void World::runStarts() {
     // New behaviours may appear while others start; give them their start too.
     for (int round = 0; pendingStarts_ && round < 16; ++round) {
         pendingStarts_ = false;
-        if (orderDirty_) rebuildOrder();
-        snapshot_ = order_;
-        for (Behaviour* b : snapshot_) {
-            if (b->started_ || !b->live_ || b->destroyMarked_) continue;
-            b->started_ = true;
-            b->onStart();
-        }
+        settleOrder();
+        forEachInOrder([](Behaviour& b) {
+            if (b.started_ || !b.live_ || b.destroyMarked_) return;
+            b.started_ = true;
+            b.onStart();
+        });
     }
 }
 
-namespace {
-template <class Fn>
-void runPhase(std::vector<Behaviour*>& snapshot, Fn&& fn) {
-    for (Behaviour* b : snapshot)
-        if (b->started() && b->isActiveAndEnabled() && !b->destroyMarked()) fn(*b);
-}
-}  // namespace
-
 void World::frame(float dt) {
+    // A phase calls every behaviour that has started and is live (enabled
+    // and active in the hierarchy: onEnable ran and onDisable did not), read
+    // from the behaviour itself, never through its entity.
+    auto runPhase = [this](auto&& fn) {
+        settleOrder();
+        forEachInOrder([&](Behaviour& b) {
+            if (b.started_ && b.live_ && !b.destroyMarked_) fn(b);
+        });
+    };
     inFrame_ = true;
     time::engine::beginFrame(dt);
     for (Subsystem* s : subsystems_) s->pollInput();
@@ -506,9 +709,7 @@ void World::frame(float dt) {
         physicsTime_ = time::engine::frameTime() - physicsAccumulator_;
         ++steps;
         time::engine::beginPhysicsStep(physicsTime_);
-        if (orderDirty_) rebuildOrder();
-        snapshot_ = order_;
-        runPhase(snapshot_, [](Behaviour& b) { b.onPhysicsStep(); });
+        runPhase([](Behaviour& b) { b.onPhysicsStep(); });
         for (Subsystem* s : subsystems_) s->physicsStep(static_cast<float>(step));
         time::engine::endPhysicsStep();
     }
@@ -517,14 +718,10 @@ void World::frame(float dt) {
     for (Subsystem* s : subsystems_) s->pointerEvents();
     runStarts();
 
-    if (orderDirty_) rebuildOrder();
-    snapshot_ = order_;
-    runPhase(snapshot_, [](Behaviour& b) { b.onUpdate(); });
+    runPhase([](Behaviour& b) { b.onUpdate(); });
     runDelayedCalls();
     runRoutines();
-    if (orderDirty_) rebuildOrder();
-    snapshot_ = order_;
-    runPhase(snapshot_, [](Behaviour& b) { b.onAfterUpdate(); });
+    runPhase([](Behaviour& b) { b.onAfterUpdate(); });
 
     endOfFrame();
     for (Subsystem* s : subsystems_) s->render();
@@ -612,7 +809,9 @@ void World::runDelayedCalls() {
     });
     RuntimeContext ctx;
     for (DelayedCall& c : due) {
-        auto* b = dynamic_cast<Behaviour*>(findObject(c.target));
+        // The id was a behaviour's when the call was asked for; ids are never
+        // reused for another object, so what it finds is that behaviour.
+        auto* b = static_cast<Behaviour*>(static_cast<Component*>(findObject(c.target)));
         if (!b || b->destroyMarked() || b->entity().destroyMarked()) continue;  // destroyed first: dropped
         if (c.repeat > 0) calls_.push_back({c.target, c.method, c.due + c.repeat, c.repeat, callCounter_++});
         std::string err;

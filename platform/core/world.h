@@ -185,13 +185,30 @@ private:
         double due;
     };
 
+    // The frame order. Behaviours run in scene order, stably sorted by their
+    // class's execution order: one list per execution order, each in scene
+    // order by the entities' labels. A new behaviour waits in arrivals_ and
+    // is merged in at the next phase; a freed one leaves a hole (null).
+    struct OrderList {
+        int executionOrder = 0;
+        std::vector<Behaviour*> behaviours;
+        size_t holes = 0;
+    };
     void rebuildOrder();
+    void settleOrder();
+    void placeInOrder(Entity& e);
+    void arrive(Behaviour& b);
+    void leaveOrder(Behaviour& b);
+    int orderListFor(int executionOrder);
+    template <class Fn>
+    void forEachInOrder(Fn&& fn);
     void runStarts();
     void runDelayedCalls();
     void runRoutines();
     void resumeRoutine(size_t index);
     void endOfFrame();
     void destroyNow(Entity* e);
+    void freeTree(std::vector<Entity*>& all);
     void destroyComponentNow(Component* c);
     void disableTree(Entity* e);
     void enableTree(Entity* e);
@@ -207,9 +224,15 @@ private:
 
     std::vector<std::unique_ptr<Entity>> pool_;
     std::vector<Entity*> roots_;
-    std::vector<Behaviour*> order_;          // scene order, by class order
-    std::vector<Behaviour*> snapshot_;
-    bool orderDirty_ = true;
+    std::vector<OrderList> orderLists_;      // by rising execution order
+    std::vector<Behaviour*> arrivals_;
+    bool orderDirty_ = true;                 // relabel the scene and rebuild every list
+    OrderLabel rootFree_ = 0;                // labels left for roots appended later
+    OrderLabel rootEnd_ = 0;
+    // A scene teardown frees its entities only at its end (they leave roots_
+    // in one pass); until then they stay in the lists, marked and retired.
+    bool tearingDown_ = false;
+    std::vector<std::unique_ptr<Entity>> retired_;
     std::vector<ObjectId> toDestroy_;
     std::vector<DelayedDestroy> delayedDestroy_;
     std::vector<DelayedCall> calls_;

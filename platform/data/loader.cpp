@@ -1,5 +1,6 @@
 #include "platform/data/loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -9,6 +10,32 @@
 
 namespace ty::data {
 
+namespace {
+// The templates being built right now, outermost first: a template that
+// instances one of them again would never finish building.
+std::vector<std::string>& templatesInBuild() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+struct BuildingTemplate {
+    explicit BuildingTemplate(const std::string& name) { templatesInBuild().push_back(name); }
+    ~BuildingTemplate() { templatesInBuild().pop_back(); }
+    BuildingTemplate(const BuildingTemplate&) = delete;
+    BuildingTemplate& operator=(const BuildingTemplate&) = delete;
+};
+
+// "A -> B -> A" when instancing `name` now would close a cycle, else "".
+std::string templateCycle(const std::string& name) {
+    const auto& stack = templatesInBuild();
+    auto first = std::find(stack.begin(), stack.end(), name);
+    if (first == stack.end()) return {};
+    std::string out;
+    for (auto it = first; it != stack.end(); ++it) out += *it + " -> ";
+    return out + name;
+}
+}  // namespace
+
 class FileTemplate : public TemplateAsset {
 public:
     FileTemplate(std::string name, FileDesc desc, TemplateLibrary* lib)
@@ -16,8 +43,14 @@ public:
     const std::string& name() const override { return name_; }
     Entity* build(World& world, Entity* parent) const override {
         std::vector<std::string> errors;
-        auto roots = buildFile(world, desc_, parent, lib_, errors);
+        Entity* root = buildInto(world, parent, errors);
         for (auto& e : errors) log::error(e);
+        return root;
+    }
+    // Builds the template, adding its problems to `errors`.
+    Entity* buildInto(World& world, Entity* parent, std::vector<std::string>& errors) const {
+        BuildingTemplate building(name_);
+        auto roots = buildFile(world, desc_, parent, lib_, errors);
         return roots.empty() ? nullptr : roots.front();
     }
     const FileDesc& desc() const { return desc_; }
@@ -82,10 +115,14 @@ private:
     TemplateLibrary* lib_;
 };
 
-std::string where(const FileDesc& f, int line, const Entity* e, const std::string& field) {
-    std::string out = f.file + ":" + std::to_string(line) + ": entity '" + (e ? e->path() : std::string("?")) + "'";
+std::string where(const FileDesc& f, int line, const std::string& entityPath, const std::string& field) {
+    std::string out = f.file + ":" + std::to_string(line) + ": entity '" + entityPath + "'";
     if (!field.empty()) out += ", field '" + field + "'";
     return out + ": ";
+}
+
+std::string where(const FileDesc& f, int line, const Entity* e, const std::string& field) {
+    return where(f, line, e->path(), field);
 }
 
 bool setProperty(Entity& e, const FieldDesc& p, ConvertContext& ctx, std::string& err) {
@@ -134,7 +171,8 @@ bool setProperty(Entity& e, const FieldDesc& p, ConvertContext& ctx, std::string
     if (p.name == "scale") {
         Vector3 s;
         if (v.kind == Value::Kind::Number) {
-            float k = static_cast<float>(v.number);
+            float k;
+            if (!Codec<float>::fromValue(v, k, ctx, err)) return false;
             s = {k, k, k};
         } else if (!Codec<Vector3>::fromValue(v, s, ctx, err)) {
             return false;
@@ -160,10 +198,25 @@ void createTree(World& world, const FileDesc& file, const EntityDesc& d, Entity*
         } else {
             t = templates ? templates->get(p.value.text, err) : loadTemplate(p.value.text, err);
         }
-        if (t) e = t.asset->build(world, parent);
-        if (!e) {
-            errors.push_back(where(file, p.line, nullptr, "template") + (err.empty() ? "the template cannot be built" : err));
-        } else {
+        bool reported = false;  // the template's own lines say what is wrong
+        if (t) {
+            const std::string cycle = templateCycle(t.asset->name());
+            if (!cycle.empty()) {
+                err = "the template instances itself: " + cycle;
+            } else if (auto* own = dynamic_cast<const FileTemplate*>(t.asset.get())) {
+                // Its problems are this file's problems, each at its own line.
+                const size_t before = errors.size();
+                e = own->buildInto(world, parent, errors);
+                reported = !e && errors.size() > before;
+            } else {
+                e = t.asset->build(world, parent);
+            }
+        }
+        if (!e && !reported) {
+            // The entity does not exist yet: name it by the path it would have.
+            const std::string path = (parent ? parent->path() : std::string()) + "/" + d.name;
+            errors.push_back(where(file, p.line, path, "template") + (err.empty() ? "the template cannot be built" : err));
+        } else if (e) {
             e->setName(d.name);
         }
         break;
@@ -317,9 +370,9 @@ TemplateRef TemplateLibrary::finish(const std::string& name, const std::string& 
     World& w = world();
     std::vector<std::string> errors;
     w.beginBuild();
-    auto roots = buildFile(w, t->desc(), nullptr, this, errors);
+    Entity* root = t->buildInto(w, nullptr, errors);
     w.endBuild();
-    for (Entity* r : roots) w.discardBuilt(r);
+    if (root) w.discardBuilt(root);
     if (!errors.empty()) {
         cache_.erase(name);
         error = "template '" + name + "' is broken: " + errors.front();
@@ -393,7 +446,10 @@ bool SceneCatalogue::build(World& world, const std::string& name, std::string& e
         return false;
     }
     FileDesc desc;
-    if (!parseFile(text, file, desc, error)) return false;
+    if (!parseFile(text, file, desc, error)) {
+        if (error.empty()) error = file + ": the scene cannot be read as a scene file";
+        return false;
+    }
     std::vector<std::string> errors;
     buildFile(world, desc, nullptr, &templates_, errors);
     if (!errors.empty()) {

@@ -17,6 +17,7 @@ struct Event {
     Vector2 pos;
     float amount = 0;
     TouchPhase phase = TouchPhase::Began;
+    bool fromTouch = false;
 };
 
 struct State {
@@ -32,6 +33,10 @@ struct State {
     std::set<int> pointerFingers;  // fingers put down by count, at the pointer
     std::map<std::string, float> virtualAxes;
     DeviceType device = DeviceType::Desktop;
+    // The primary pointer (left button or any finger), as the devices give it.
+    bool primaryHeld = false, primaryPressed = false, primaryReleased = false;
+    // Presses made under an overlay: hidden from the game until let go.
+    bool swallowed = false;
 };
 State& st() {
     static State s;
@@ -50,6 +55,17 @@ float keyAxis(int neg1, int neg2, int pos1, int pos2) {
     return v;
 }
 
+bool& captured() {
+    static bool c = false;
+    return c;
+}
+// The game reads nothing while an overlay holds the pointer or a press made
+// under it is still down.
+bool hidden() { return captured() || st().swallowed; }
+
+bool livePhase(TouchPhase p) { return p != TouchPhase::Ended && p != TouchPhase::Canceled; }
+bool isLive(const Touch& t) { return livePhase(t.phase); }
+
 class InputSubsystem : public Subsystem {
 public:
     void pollInput() override {
@@ -64,21 +80,39 @@ public:
 Vector2 pointerPosition() { return st().pointer; }
 bool getMouseButton(int b) {
     int i = buttonIndex(b);
-    return i >= 0 && st().held[i];
+    return i >= 0 && !hidden() && st().held[i];
 }
 bool getMouseButtonDown(int b) {
     int i = buttonIndex(b);
-    return i >= 0 && st().wentDown[i];
+    return i >= 0 && !hidden() && st().wentDown[i];
 }
 bool getMouseButtonUp(int b) {
     int i = buttonIndex(b);
-    return i >= 0 && st().wentUp[i];
+    return i >= 0 && !hidden() && st().wentUp[i];
 }
-int touchCount() { return static_cast<int>(st().touches.size()); }
-Touch getTouch(int index) {
+int touchCount() {
+    if (hidden()) return 0;
     const auto& t = st().touches;
-    return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : Touch{};
+    return static_cast<int>(std::count_if(t.begin(), t.end(), isLive));
 }
+Touch getTouch(int index) {
+    if (hidden() || index < 0) return Touch{};
+    for (const Touch& t : st().touches)
+        if (isLive(t) && index-- == 0) return t;
+    return Touch{};
+}
+bool findTouch(int fingerId, Touch& out) {
+    if (hidden()) return false;
+    for (const Touch& t : st().touches)
+        if (t.fingerId == fingerId) {
+            out = t;
+            return true;
+        }
+    return false;
+}
+bool primaryHeld() { return !hidden() && st().primaryHeld; }
+bool primaryPressed() { return !hidden() && st().primaryPressed; }
+bool primaryReleased() { return !hidden() && st().primaryReleased; }
 
 namespace {
 // Mouse buttons are also keys (323 and up), as the game's key codes have it.
@@ -88,17 +122,20 @@ bool keyHeld(int code) {
 }
 }  // namespace
 
-bool getKey(int code) { return keyHeld(code); }
+bool getKey(int code) { return !hidden() && keyHeld(code); }
 bool getKeyDown(int code) {
+    if (hidden()) return false;
     if (code >= keycode::Mouse0 && code <= keycode::Mouse2) return st().wentDown[code - keycode::Mouse0];
     return st().keysDown.count(code) > 0;
 }
 bool getKeyUp(int code) {
+    if (hidden()) return false;
     if (code >= keycode::Mouse0 && code <= keycode::Mouse2) return st().wentUp[code - keycode::Mouse0];
     return st().keysUp.count(code) > 0;
 }
 
 float getAxis(const std::string& name) {
+    if (hidden()) return 0;
     State& s = st();
     float fromKeys = 0;
     if (name == "Horizontal") fromKeys = keyAxis(kLeft, 'a', kRight, 'd');
@@ -118,9 +155,13 @@ void setDeviceType(DeviceType t) { st().device = t; }
 Vector2 screenSize() { return screen::size(); }
 void setScreenSize(Vector2 size) { screen::setSize(size); }
 
-void queuePointerDown(int button, Vector2 pos) { st().queue.push_back({Event::Down, button, true, pos, 0, {}}); }
-void queuePointerMove(Vector2 pos) { st().queue.push_back({Event::Move, 0, false, pos, 0, {}}); }
-void queuePointerUp(int button, Vector2 pos) { st().queue.push_back({Event::Up, button, false, pos, 0, {}}); }
+void queuePointerDown(int button, Vector2 pos, bool fromTouch) {
+    st().queue.push_back({Event::Down, button, true, pos, 0, {}, fromTouch});
+}
+void queuePointerMove(Vector2 pos, bool fromTouch) { st().queue.push_back({Event::Move, 0, false, pos, 0, {}, fromTouch}); }
+void queuePointerUp(int button, Vector2 pos, bool fromTouch) {
+    st().queue.push_back({Event::Up, button, false, pos, 0, {}, fromTouch});
+}
 void queueKey(int code, bool down) { st().queue.push_back({Event::Key, code, down, {}, 0, {}}); }
 void queueScroll(float amount) { st().queue.push_back({Event::Scroll, 0, false, {}, amount, {}}); }
 void queueTouches(int count) { st().queue.push_back({Event::Touches, count, false, {}, 0, {}}); }
@@ -138,18 +179,23 @@ std::function<bool(Vector2)>& uiHitTest() {
 void setUiHitTest(std::function<bool(Vector2)> test) { uiHitTest() = std::move(test); }
 bool pointerOverUi(Vector2 p) { return uiHitTest() && uiHitTest()(p); }
 
-namespace {
-bool& captured() {
-    static bool c = false;
-    return c;
+void setPointerCaptured(bool on) {
+    captured() = on;
+    // A press already down when the overlay took the pointer belongs to it too.
+    if (on) st().swallowed = true;
 }
-}  // namespace
-void setPointerCaptured(bool on) { captured() = on; }
 bool pointerCaptured() { return captured(); }
+bool inputHeldByOverlay() { return hidden(); }
+bool overlayPressed() { return st().primaryPressed; }
+bool overlayReleased() { return st().primaryReleased; }
 
 void beginFrame() {
     State& s = st();
-    Vector2 before = s.pointer;
+    // Presses made under an overlay stay hidden until everything is let go.
+    if (s.swallowed && !captured() && !s.primaryHeld && !s.held[1] && !s.held[2]) s.swallowed = false;
+    // The delta axes measure from here; a press restarts them where it lands,
+    // so a finger put down elsewhere is not a movement.
+    Vector2 baseline = s.pointer;
     for (int i = 0; i < 3; ++i) s.wentDown[i] = s.wentUp[i] = false;
     s.keysDown.clear();
     s.keysUp.clear();
@@ -157,7 +203,7 @@ void beginFrame() {
     // Ended touches are gone after the frame that reported them; the others
     // rest until they move.
     std::erase_if(s.touches, [&](const Touch& t) {
-        bool gone = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        bool gone = !isLive(t);
         if (gone) s.pointerFingers.erase(t.fingerId);
         return gone;
     });
@@ -165,19 +211,32 @@ void beginFrame() {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
     }
+    bool touchBegan = false;
+    auto anyFinger = [&] { return std::any_of(s.touches.begin(), s.touches.end(), isLive); };
+    // A mouse of its own (not one a finger makes) moved or pressed with no
+    // finger down: the player is at a desk.
+    auto mouseUsed = [&](const Event& e) {
+        if (!e.fromTouch && !anyFinger()) s.device = DeviceType::Desktop;
+    };
     auto queue = std::move(s.queue);
     s.queue.clear();
     for (const Event& e : queue) {
         switch (e.kind) {
             case Event::Down:
+                mouseUsed(e);
                 s.pointer = e.pos;
+                baseline = e.pos;
                 if (int i = buttonIndex(e.code); i >= 0) {
                     s.held[i] = true;
                     s.wentDown[i] = true;
                 }
                 break;
-            case Event::Move: s.pointer = e.pos; break;
+            case Event::Move:
+                mouseUsed(e);
+                s.pointer = e.pos;
+                break;
             case Event::Up:
+                mouseUsed(e);
                 s.pointer = e.pos;
                 if (int i = buttonIndex(e.code); i >= 0) {
                     s.held[i] = false;
@@ -196,24 +255,37 @@ void beginFrame() {
             case Event::Touches: {
                 int live = 0;
                 for (Touch& t : s.touches) {
-                    if (t.phase == TouchPhase::Ended) continue;
+                    if (!isLive(t)) continue;
                     if (live >= e.code) t.phase = TouchPhase::Ended;
                     ++live;
                 }
                 for (int id = live; id < e.code; ++id) {
                     s.touches.push_back({id, s.pointer, {}, TouchPhase::Began});
                     s.pointerFingers.insert(id);
+                    touchBegan = true;
+                    s.device = DeviceType::Handheld;
                 }
                 break;
             }
             case Event::Finger: {
                 auto it = std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == e.code; });
                 if (it == s.touches.end()) {
-                    if (e.phase == TouchPhase::Began) s.touches.push_back({e.code, e.pos, {}, TouchPhase::Began});
+                    if (e.phase != TouchPhase::Began) break;
+                    s.touches.push_back({e.code, e.pos, {}, TouchPhase::Began});
+                    it = s.touches.end() - 1;
+                    touchBegan = true;
+                    s.device = DeviceType::Handheld;
                 } else {
                     it->deltaPosition = it->deltaPosition + (e.pos - it->position);
                     it->position = e.pos;
-                    if (it->phase != TouchPhase::Began || e.phase == TouchPhase::Ended) it->phase = e.phase;
+                    if (it->phase != TouchPhase::Began || !livePhase(e.phase)) it->phase = e.phase;
+                }
+                // The first finger on the screen is the pointer.
+                auto first = std::find_if(s.touches.begin(), s.touches.end(),
+                                          [&](const Touch& t) { return isLive(t) || t.fingerId == e.code; });
+                if (first == it) {
+                    s.pointer = e.pos;
+                    if (e.phase == TouchPhase::Began) baseline = e.pos;
                 }
                 break;
             }
@@ -226,7 +298,14 @@ void beginFrame() {
             t.position = s.pointer;
             t.phase = TouchPhase::Moved;
         }
-    s.pointerDelta = s.pointer - before;
+    s.pointerDelta = s.pointer - baseline;
+
+    bool was = s.primaryHeld;
+    bool touched = touchBegan || s.wentDown[0];
+    s.primaryHeld = s.held[0] || anyFinger();
+    s.primaryPressed = !was && (s.primaryHeld || touched);
+    s.primaryReleased = !s.primaryHeld && (was || touched);
+    if (captured()) s.swallowed = true;
 }
 
 void reset() {

@@ -3,6 +3,13 @@
 // named axes. Real devices and the test driver both feed it through the same
 // queue; the frame loop applies the queue at its start, so "went down this
 // frame" means the same thing for a finger, a mouse and a script.
+//
+// Game code asks about the primary pointer (primaryHeld, primaryReleased), which
+// means the same for the left mouse button and a finger, with or without the
+// mouse events a phone's system makes from the finger. While an overlay holds
+// the pointer (setPointerCaptured), and until every press made under it has
+// been let go, the reading functions report nothing at all: no button, touch,
+// key or axis reaches the game through the overlay.
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,27 +72,44 @@ Vector2 pointerPosition();
 bool getMouseButton(int button);
 bool getMouseButtonDown(int button);
 bool getMouseButtonUp(int button);
+// Fingers on the screen now. A finger lifted this frame is not counted: it
+// is a release (primaryReleased, and findTouch still finds it this frame).
 int touchCount();
 Touch getTouch(int index);
+// The touch of this finger in this frame, also when it ended or was
+// cancelled in this frame; false when the finger is not known.
+bool findTouch(int fingerId, Touch& out);
+// The primary pointer: the left mouse button or any finger on the screen.
+bool primaryHeld();
+// It went down this frame (it was not held at the end of the last frame).
+bool primaryPressed();
+// It was let go this frame: the last button or finger came up (also after a
+// press within the same frame).
+bool primaryReleased();
 bool getKey(int code);
 bool getKeyDown(int code);
 bool getKeyUp(int code);
 // Named axes: "Horizontal", "Vertical", "Jump", "Mouse X", "Mouse Y",
 // "Mouse ScrollWheel", and virtual axes fed by on-screen controls.
 float getAxis(const std::string& name);
+// Follows what the player uses: a finger put down makes it Handheld, a mouse
+// moved or pressed while no finger is down makes it Desktop.
 DeviceType deviceType();
 void setDeviceType(DeviceType t);
 Vector2 screenSize();
 void setScreenSize(Vector2 size);
 
 // ---- feeding (devices and the test driver) ----------------------------------
-void queuePointerDown(int button, Vector2 pos);
-void queuePointerMove(Vector2 pos);
-void queuePointerUp(int button, Vector2 pos);
+// fromTouch marks the mouse events a system makes from a finger: they move
+// and press the pointer but say nothing about the device.
+void queuePointerDown(int button, Vector2 pos, bool fromTouch = false);
+void queuePointerMove(Vector2 pos, bool fromTouch = false);
+void queuePointerUp(int button, Vector2 pos, bool fromTouch = false);
 void queueKey(int code, bool down);
 void queueScroll(float amount);
 // Fingers down at the pointer (0 lifts them all).
 void queueTouches(int count);
+// One finger; the first finger on the screen also moves the pointer.
 void queueFinger(int fingerId, TouchPhase phase, Vector2 pos);
 // Virtual axes keep their value until set again.
 void setVirtualAxis(const std::string& name, float value);
@@ -96,9 +120,17 @@ void setUiHitTest(std::function<bool(Vector2)> test);
 bool pointerOverUi(Vector2 screenPoint);
 
 // A full-screen overlay (an advertisement card) holds the pointer: while it
-// is captured neither the UI nor colliders react to it.
+// is captured, and until the presses made under it are let go, the game, the
+// UI and colliders read no input at all (see the top of this file).
 void setPointerCaptured(bool captured);
 bool pointerCaptured();
+// True while the game reads no input: captured, or a press made under the
+// overlay is still down.
+bool inputHeldByOverlay();
+// For the overlay itself: the primary pointer as the devices give it, read
+// whether captured or not.
+bool overlayPressed();
+bool overlayReleased();
 
 // Applies the queue: the frame loop calls this at the frame's start.
 void beginFrame();

@@ -55,6 +55,11 @@ Joystick* Joystick::firstActive() {
     return nullptr;
 }
 
+void Joystick::forEachLive(const std::function<void(const Joystick&)>& fn) {
+    for (auto& h : live())
+        if (const Joystick* j = h.get(); j && j->isActiveAndEnabled()) fn(*j);
+}
+
 bool Joystick::anyContains(Vector2 p) {
     for (auto& h : live())
         if (Joystick* j = h.get(); j && j->isActiveAndEnabled() && j->contains(p)) return true;
@@ -89,9 +94,7 @@ void Joystick::follow() {
     bool held = false;
     Vector2 at;
     if (byTouch_) {
-        for (int i = 0; i < input::touchCount(); ++i) {
-            Touch t = input::getTouch(i);
-            if (t.fingerId != finger_) continue;
+        if (Touch t; input::findTouch(finger_, t)) {
             held = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
             at = t.position;
         }

@@ -9,6 +9,7 @@
 // A press inside the rectangle takes the stick; it follows that finger (or
 // the mouse) until it lifts, and then springs back to 0. setValue sets a
 // value that holds until it is changed (the test driver's "joystick").
+#include <functional>
 #include <string>
 
 #include "platform/core/entity.h"
@@ -35,6 +36,9 @@ public:
 
     // The first enabled joystick on an active entity, in scene order.
     static Joystick* firstActive();
+    // Every joystick enabled on an active entity, in the order they were
+    // enabled (no scene walk).
+    static void forEachLive(const std::function<void(const Joystick&)>& fn);
     // Whether a live joystick takes this point (pointer events on colliders
     // leave it alone).
     static bool anyContains(Vector2 screenPoint);

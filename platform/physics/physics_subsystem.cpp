@@ -5,6 +5,7 @@
 #include "platform/core/reflect.h"
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
+#include "platform/physics/character_controller.h"
 #include "platform/physics/physics_internal.h"
 
 namespace ty::physics {
@@ -44,6 +45,15 @@ Collider* underPointer(Vector2 p) {
 
 void PhysicsWorld::pointerEvents() {
     newPhase();
+    // An overlay holds the pointer: a press in progress ends without a click.
+    if (input::inputHeldByOverlay()) {
+        if (!pressActive_) return;
+        pressActive_ = false;
+        Handle<Collider> downOn = pressed_;
+        pressed_.reset();
+        if (Collider* c = present(downOn)) tell(c, &Behaviour::onPointerUp);
+        return;
+    }
     // The primary pointer: the left mouse button, or else the first touch.
     bool mouseDown = input::getMouseButtonDown(0);
     bool touchBegan = false;
@@ -72,9 +82,7 @@ void PhysicsWorld::pointerEvents() {
     Vector2 at;
     if (pressByTouch_) {
         released = true;
-        for (int i = 0; i < input::touchCount(); ++i) {
-            Touch t = input::getTouch(i);
-            if (t.fingerId != pressFinger_) continue;
+        if (Touch t; input::findTouch(pressFinger_, t)) {
             released = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
             at = t.position;
         }
@@ -194,6 +202,7 @@ void registerTypes(Registry& r) {
         .field("steerAngle", &WheelCollider::steerAngle)
         .property<float>("rpm", [](const WheelCollider& w) { return w.rpm(); }, nullptr)
         .property<bool>("isGrounded", [](const WheelCollider& w) { return w.isGrounded(); }, nullptr);
+    registerCharacterTypes(r);
 }
 
 }  // namespace ty::physics

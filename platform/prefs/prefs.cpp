@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -103,7 +104,11 @@ std::string sqliteFileName(const std::string& path) {
 class FilePreferences final : public PreferenceStore {
 public:
     explicit FilePreferences(std::string path) : path_(std::move(path)) {}
-    ~FilePreferences() override { closeFile(); }
+    ~FilePreferences() override {
+        // The last chance for values kept in memory; the log may be gone.
+        if (put_ && !unsaved_.empty()) save(kBusyTimeoutMs, false);
+        closeFile();
+    }
     FilePreferences(const FilePreferences&) = delete;
     FilePreferences& operator=(const FilePreferences&) = delete;
 
@@ -116,6 +121,7 @@ public:
     void setInt(const std::string& key, int32_t value) override;
     std::map<std::string, int32_t> all() const override { return values_; }
     std::string location() const override { return put_ ? path_ : kMemoryLocation; }
+    bool flush() override;
 
 private:
     enum class Outcome { Ready, Damaged, Unusable };
@@ -129,11 +135,19 @@ private:
     bool moveAside(std::string& movedTo, std::string& why);
     void closeFile();
     void warnInMemory(const std::string& reason);
+    // Writes every unsaved value in one transaction, waiting up to
+    // `busyMs` for another program's lock. Reports the first failure of a
+    // run of failures, and the save that ends it.
+    bool save(int busyMs, bool report);
 
     std::string path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* put_ = nullptr;  // set only while the file takes writes
     std::map<std::string, int32_t> values_;
+    // Keys whose value in values_ has not reached the file yet (a write met
+    // a lock, a full disk): saved at the next write, or at flush.
+    std::set<std::string> unsaved_;
+    bool saving_failed_ = false;
 };
 
 void FilePreferences::closeFile() {
@@ -315,23 +329,59 @@ void FilePreferences::open() {
 void FilePreferences::setInt(const std::string& key, int32_t value) {
     values_[key] = value;
     if (!put_) return;
+    unsaved_.insert(key);
+    // After a failure the next tries do not wait: a lock still held would
+    // make every write stall the game.
+    save(saving_failed_ ? 0 : kBusyTimeoutMs, true);
+}
 
-    sqlite3_bind_text64(put_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-    sqlite3_bind_int(put_, 2, value);
-    const int rc = sqlite3_step(put_);
-    // Taken before the reset, which may replace the connection's message.
-    const std::string why =
-        rc == SQLITE_DONE ? "" : isLock(rc) ? "locked by another program" : sqlite3_errmsg(db_);
-    sqlite3_reset(put_);
-    sqlite3_clear_bindings(put_);
-    if (rc == SQLITE_DONE) return;
+bool FilePreferences::flush() {
+    if (!put_ || unsaved_.empty()) return true;
+    // At quit the game can afford a longer wait than in play.
+    if (save(5 * kBusyTimeoutMs, true)) return true;
+    log::error("preferences: " + std::to_string(unsaved_.size()) + " values could not be saved to " + path_ +
+               " and are lost when the game closes");
+    return false;
+}
 
-    // Disk full, file gone read-only, held by another program: the game goes
-    // on with the values in memory, and the file keeps its last good state.
+bool FilePreferences::save(int busyMs, bool report) {
+    sqlite3_busy_timeout(db_, busyMs);
+    const bool many = unsaved_.size() > 1;
+    int rc = many ? sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_OK;
+    std::string why = rc == SQLITE_OK ? "" : sqlite3_errmsg(db_);
+    for (auto it = unsaved_.begin(); rc == SQLITE_OK && it != unsaved_.end(); ++it) {
+        sqlite3_bind_text64(put_, 1, it->data(), it->size(), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_int(put_, 2, values_[*it]);
+        const int step = sqlite3_step(put_);
+        rc = step == SQLITE_DONE ? SQLITE_OK : step;
+        // Taken before the reset, which may replace the connection's message.
+        if (rc != SQLITE_OK) why = sqlite3_errmsg(db_);
+        sqlite3_reset(put_);
+        sqlite3_clear_bindings(put_);
+    }
+    if (many && rc == SQLITE_OK) {
+        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) why = sqlite3_errmsg(db_);
+    }
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (rc == SQLITE_OK) {
+        if (saving_failed_ && report)
+            log::info("preferences: saved the " + std::to_string(unsaved_.size()) + " values kept in memory to " +
+                      path_);
+        saving_failed_ = false;
+        unsaved_.clear();
+        return true;
+    }
+    // Held by another program, disk full, file gone read-only: the values
+    // stay in memory and the file keeps its last good state until a later
+    // save gets through.
+    if (isLock(rc)) why = "locked by another program";
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    closeFile();
-    log::error("preferences: could not save to " + path_ + " (" + why +
-               "); values live in memory for the rest of this run");
+    if (!saving_failed_ && report)
+        log::error("preferences: could not save to " + path_ + " (" + why + "); " + std::to_string(unsaved_.size()) +
+                   " values are kept in memory and saved as soon as the file takes writes again");
+    saving_failed_ = true;
+    return false;
 }
 
 std::unique_ptr<PreferenceStore>& processStore() {

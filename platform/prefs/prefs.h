@@ -19,15 +19,21 @@ public:
     // Where the values live: a file path, or ":memory:" (also for a file
     // store that could not use its file and keeps the values in memory).
     virtual std::string location() const = 0;
+    // Writes what could not be written yet (a write that met another
+    // program's lock keeps its values until a later write gets through);
+    // the game calls it at quit. False when values are still unsaved.
+    virtual bool flush() { return true; }
 };
 
 // Values held in memory for the run only.
 std::unique_ptr<PreferenceStore> makeMemoryPreferences();
 
 // Values in an SQLite database file. Never fails: a corrupt file is moved
-// aside (to PATH.corrupt-N) and replaced by a fresh store; a locked or
-// unwritable file leaves the values in memory for this run. Each case is
-// reported once in the log. ":memory:" gives the in-memory store.
+// aside (to PATH.corrupt-N) and replaced by a fresh store; a file locked or
+// unwritable at open leaves the values in memory for this run. A write that
+// fails later (a lock held past the wait, a full disk) keeps its values and
+// saves them all with the next write that gets through, or at flush. Each
+// case is reported once in the log. ":memory:" gives the in-memory store.
 std::unique_ptr<PreferenceStore> openPreferences(const std::string& path);
 
 // The default store file in the user's data directory

@@ -6,4 +6,13 @@ std::vector<DrawCommand>& commands() {
     return list;
 }
 void clear() { commands().clear(); }
+
+namespace {
+bool& shownFlag() {
+    static bool on = false;
+    return on;
+}
+}  // namespace
+void setShown(bool on) { shownFlag() = on; }
+bool shown() { return shownFlag(); }
 }  // namespace ty::draw2d

@@ -43,6 +43,11 @@ namespace draw2d {
 // The list for the current frame; the UI fills it, the renderer drains it.
 std::vector<DrawCommand>& commands();
 void clear();
+// Whether anything shows the list: the renderer says so while its window is
+// open (tests that read the list say so too). Without it the UI builds no
+// list at all, so a headless run spends nothing on drawing.
+void setShown(bool on);
+bool shown();
 }  // namespace draw2d
 
 }  // namespace ty

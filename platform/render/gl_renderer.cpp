@@ -1,6 +1,14 @@
 #include "platform/render/gl_renderer.h"
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // the browser's WebGL 2
+// WebGL keeps no program binaries: the program cache is off there, so these
+// are never reached.
+#define glProgramBinary(p, format, data, length) ((void)(p), (void)(format), (void)(data), (void)(length))
+#define glGetProgramBinary(p, size, got, format, data) ((void)(p), (void)(size), (void)(got), (void)(format), (void)(data))
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -272,7 +280,11 @@ GLuint compile(GLenum kind, const std::string& source, std::string& error) {
 // A program of two compiled shaders (which stay the caller's).
 GLuint linkShaders(GLuint v, GLuint f, bool retrievable, std::string& error) {
     GLuint p = glCreateProgram();
+#ifndef __EMSCRIPTEN__
     if (retrievable) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#else
+    (void)retrievable;
+#endif
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
@@ -451,8 +463,10 @@ bool Renderer::Impl::init(bool wantGles, int msaa, const std::string& programCac
     // Program binaries are in OpenGL ES 3.0 and OpenGL 4.1 (or the
     // extension), and only worth it when the driver has a format.
     GLint formats = 0;
+#ifndef __EMSCRIPTEN__  // WebGL keeps no program binaries
     if (gles || epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary"))
         glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+#endif
     binaries = formats > 0 && !programCachePath.empty();
     if (binaries) {
         auto str = [](GLenum what) {
@@ -522,6 +536,11 @@ bool Renderer::Impl::init(bool wantGles, int msaa, const std::string& programCac
     samples = msaa < 0 ? (software ? 0 : 4) : msaa;
     samples = std::min(samples, static_cast<int>(maxSamples));
     if (samples == 1) samples = 0;
+#ifdef __EMSCRIPTEN__
+    // The page's own canvas is multisampled when asked (the window does);
+    // a resolve into it from a target of ours is refused by WebGL.
+    samples = 0;
+#endif
     GLint depthBits = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
@@ -1065,6 +1084,7 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
         for (Wanted& w : wanted) w.image = textImage(w.text, w.style, w.pxScale);
     };
     bool drawn = false;
+#ifndef __EMSCRIPTEN__  // the browser build has no threads
     if (!quadsWarm) {
         // Nothing else uses the fonts while the worker has them: this thread
         // only makes GL calls until it joins.
@@ -1077,6 +1097,7 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
             // No thread to be had: drawn here below.
         }
     }
+#endif
     if (!drawn) drawAll();
     for (Wanted& w : wanted) placeText(w.key, std::move(w.image), w.pxScale);
 }

@@ -5,6 +5,10 @@
 #include "platform/render/renderers.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +30,12 @@
 namespace ty::render {
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+constexpr bool kBrowserPaced = true;  // the browser calls each frame when the screen wants one
+#else
+constexpr bool kBrowserPaced = false;
+#endif
 
 double nowMs() {
     static const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -211,12 +221,17 @@ public:
                 drew = true;
             }
         }
+#ifdef __EMSCRIPTEN__
+        // For the page and its tests: when the first frame was on screen, in
+        // the page's own clock (milliseconds since it began to load).
+        if (drew) EM_ASM({ if (!Module["firstFrameMs"]) Module["firstFrameMs"] = performance.now(); });
+#endif
         if (s.afterFirst && (drew || start - s.openedAt > 1000)) std::exchange(s.afterFirst, nullptr)();
         draw2d::clear();
         s.stats.renderMs = nowMs() - start;
         // Sleep out the rest of the frame: an idle menu needs no more.
         double now = nowMs();
-        if (s.pacing && s.options.maxFps > 0) {
+        if (s.pacing && s.options.maxFps > 0 && !kBrowserPaced) {
             double target = s.lastPresent + 1000.0 / s.options.maxFps;
             if (target > now + 1) SDL_Delay(static_cast<Uint32>(target - now));
             now = nowMs();
@@ -232,6 +247,12 @@ public:
 
 bool displayAvailable(std::string* why) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+#ifdef __EMSCRIPTEN__
+    // The page's canvas is the display.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    if (why) *why = std::string("the canvas cannot be used: ") + SDL_GetError();
+    return false;
+#endif
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -265,6 +286,9 @@ SDL_Window* makeWindow(const WindowOptions& options, Uint32 more) {
 }
 // TRUCKYARD_GL=es asks for OpenGL ES 3.0 first, as a phone has it.
 bool esFirst() {
+#ifdef __EMSCRIPTEN__
+    return true;  // a browser has WebGL 2, that is OpenGL ES 3.0
+#endif
     const char* want = std::getenv("TRUCKYARD_GL");
     return want && std::string(want) == "es";
 }
@@ -356,7 +380,11 @@ bool openWindow(const WindowOptions& options, std::string& error) {
         std::swap(attempts[0], attempts[1]);
         std::swap(attempts[2], attempts[3]);
     }
+#ifdef __EMSCRIPTEN__
+    const bool eglChosen = true;  // one WebGL 2 context, nothing to choose between
+#else
     const bool eglChosen = std::getenv(SDL_HINT_VIDEO_X11_FORCE_EGL) != nullptr;
+#endif
     for (const Attempt& a : attempts) {
         if (s.egl.isOpen()) break;
         if (eglChosen) {
@@ -374,6 +402,13 @@ bool openWindow(const WindowOptions& options, std::string& error) {
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);  // frames without multisampling draw straight into the window
+#ifdef __EMSCRIPTEN__
+        // The browser smooths the canvas's edges itself.
+        if (options.msaa != 0) {
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+        }
+#endif
         s.window = makeWindow(options, SDL_WINDOW_OPENGL);
         if (!s.window) {
             note(std::string(a.egl ? "EGL: " : "GLX: ") + SDL_GetError());
@@ -409,6 +444,7 @@ bool openWindow(const WindowOptions& options, std::string& error) {
     s.fingers.clear();
     s.updateSize();
     s.lastPresent = s.openedAt = nowMs();
+    draw2d::setShown(true);
     log::info("render: " + rendererName());
     return true;
 }
@@ -418,6 +454,7 @@ void closeWindow() {
     if (s.eglWorker.joinable()) s.eglWorker.join();
     s.prepared = false;
     s.eglWhy.clear();
+    draw2d::setShown(false);
     if (!s.window) return;
     if (hasContext(s)) {
         makeCurrent(s);
@@ -456,9 +493,28 @@ bool isDeviceInput(Uint32 type) {
 
 void setDeviceInput(bool on) { deviceInput() = on; }
 
+#ifdef __EMSCRIPTEN__
+// The canvas fills the page (its style says so); when the page changes size
+// or the tablet turns, the window follows it.
+static void followCanvas(WindowState& s) {
+    double cw = 0, ch = 0;
+    if (emscripten_get_element_css_size("#canvas", &cw, &ch) != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const int w = static_cast<int>(std::lround(cw)), h = static_cast<int>(std::lround(ch));
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(s.window, &ww, &wh);
+    if (w <= 0 || h <= 0 || (w == ww && h == wh)) return;
+    SDL_SetWindowSize(s.window, w, h);
+    s.updateSize();
+    s.redraw = true;
+}
+#endif
+
 bool pumpEvents() {
     WindowState& s = st();
     if (!s.window) return false;
+#ifdef __EMSCRIPTEN__
+    followCanvas(s);
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (!deviceInput() && isDeviceInput(e.type)) continue;
@@ -475,12 +531,16 @@ bool pumpEvents() {
                 int b = detail::gameMouseButton(e.button.button);
                 if (b < 0) break;
                 Vector2 p = s.space.fromPoints(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                if (e.type == SDL_MOUSEBUTTONDOWN) input::queuePointerDown(b, p);
-                else input::queuePointerUp(b, p);
+                // SDL makes mouse events from the first finger too: they press
+                // the pointer, but the device is the finger's.
+                bool fromTouch = e.button.which == SDL_TOUCH_MOUSEID;
+                if (e.type == SDL_MOUSEBUTTONDOWN) input::queuePointerDown(b, p, fromTouch);
+                else input::queuePointerUp(b, p, fromTouch);
                 break;
             }
             case SDL_MOUSEMOTION:
-                input::queuePointerMove(s.space.fromPoints(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                input::queuePointerMove(s.space.fromPoints(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)),
+                                        e.motion.which == SDL_TOUCH_MOUSEID);
                 break;
             case SDL_MOUSEWHEEL: {
                 float y = e.wheel.preciseY;
@@ -527,6 +587,21 @@ bool pumpEvents() {
     return !s.closeRequested;
 }
 
+void runFrames(std::function<bool()> frame) {
+#ifdef __EMSCRIPTEN__
+    static std::function<bool()> each;
+    each = std::move(frame);
+    emscripten_set_main_loop(
+        [] {
+            if (!each()) emscripten_cancel_main_loop();
+        },
+        0, true);
+#else
+    while (frame()) {
+    }
+#endif
+}
+
 void setPacing(bool on) {
     WindowState& s = st();
     s.pacing = on;
@@ -538,6 +613,36 @@ void setFullscreen(bool on) {
     if (!s.window) return;
     if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) s.fullscreen = on;
     s.updateSize();
+}
+
+bool setWindowSize(int width, int height, std::string& error) {
+    WindowState& s = st();
+    if (!s.window) {
+        error = "no window to resize";
+        return false;
+    }
+    if (s.fullscreen) setFullscreen(false);
+    // The size asked for is in drawable pixels; SDL sizes windows in points.
+    float k = s.space.scale() > 0 ? s.space.scale() : 1;
+    int w = static_cast<int>(std::lround(static_cast<float>(width) / k));
+    int h = static_cast<int>(std::lround(static_cast<float>(height) / k));
+    SDL_SetWindowSize(s.window, w, h);
+    const double until = nowMs() + 2000;
+    int gotW = 0, gotH = 0;
+    for (;;) {
+        SDL_PumpEvents();
+        SDL_GetWindowSize(s.window, &gotW, &gotH);
+        if ((gotW == w && gotH == h) || nowMs() > until) break;
+        SDL_Delay(5);
+    }
+    s.updateSize();
+    s.redraw = true;
+    if (gotW != w || gotH != h) {
+        error = "the window stayed " + std::to_string(gotW) + " x " + std::to_string(gotH) + " points, not " +
+                std::to_string(w) + " x " + std::to_string(h);
+        return false;
+    }
+    return true;
 }
 
 void afterFirstFrame(std::function<void()> fn) { st().afterFirst = std::move(fn); }

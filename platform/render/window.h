@@ -51,6 +51,11 @@ bool windowOpen();
 // False once the window was asked to close. F3 shows the debug overlay,
 // F11 (or Alt+Enter) switches full screen.
 bool pumpEvents();
+// Calls `frame` once a frame until it returns false. On the desktop this is
+// the game's loop and returns when it ends; in the browser the page calls
+// each frame and this never returns to its caller (whose locals must not be
+// needed by `frame`, nor torn down: the game goes on in those calls).
+void runFrames(std::function<bool()> frame);
 // Whether render() waits for the frame cap (off for scripted runs and
 // benchmarks, which also turns vsync off).
 void setPacing(bool on);
@@ -59,6 +64,10 @@ void setPacing(bool on);
 // real pointer resting on the window must not move the script's pointer.
 void setDeviceInput(bool on);
 void setFullscreen(bool on);
+// Resizes the window to this many pixels and waits (up to 2 s) until the
+// window system has done it; the screen's size follows. False with a message
+// when there is no window or it kept another size.
+bool setWindowSize(int width, int height, std::string& error);
 void setOverlay(bool on);
 bool overlayVisible();
 // Runs `fn` once, right after the first frame is on screen (or a second

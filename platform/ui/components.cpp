@@ -82,6 +82,17 @@ void registerTypes(Registry& r) {
         .field("pivot", &UiRect::pivot)
         .field("anchoredPosition", &UiRect::anchoredPosition)
         .field("sizeDelta", &UiRect::sizeDelta);
+    r.add<NarrowRect>("NarrowRect")
+        .field("belowAspect", &NarrowRect::belowAspect)
+        .field("anchorMin", &NarrowRect::anchorMin)
+        .field("anchorMax", &NarrowRect::anchorMax)
+        .field("pivot", &NarrowRect::pivot)
+        .field("anchoredPosition", &NarrowRect::anchoredPosition)
+        .field("sizeDelta", &NarrowRect::sizeDelta);
+    r.add<GridLayout>("GridLayout")
+        .field("cellSize", &GridLayout::cellSize)
+        .field("spacing", &GridLayout::spacing)
+        .field("maxColumns", &GridLayout::maxColumns);
     r.add<Text>("Text")
         .field("text", &Text::text)
         .field("fontSize", &Text::fontSize)

@@ -102,6 +102,35 @@ public:
     void stretch();
 };
 
+// The same five values as a UiRect, used in its place while the canvas is
+// narrow: its width over its height (above the banner's strip) is below
+// belowAspect. A portrait phone is below 1; a 4:3 screen below 1.34. Put it
+// beside the UiRect of an element that must sit elsewhere on such screens.
+class NarrowRect final : public Component {
+public:
+    float belowAspect = 1;
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 anchoredPosition;
+    Vector2 sizeDelta{100, 100};
+};
+
+// Lays out the active children of its element in a grid of cells of
+// cellSize (reference pixels) with spacing between them, centred, each row
+// centred too. It takes the number of columns (up to maxColumns; 0: any)
+// that lets the cells be largest, never above their size, then the one that
+// leaves the fewest empty cells, then the widest; cells shrink together when
+// even the best grid does not fit. A child is placed by the grid, not by its
+// UiRect; its subtree scales with its cell. So a row of big buttons on a wide
+// screen becomes two columns on a phone held upright.
+class GridLayout final : public Component {
+public:
+    Vector2 cellSize{300, 300};
+    Vector2 spacing{50, 50};
+    int maxColumns = 0;
+};
+
 // A label. With richText the text may hold <color=#RRGGBB>..</color> (also
 // #RRGGBBAA and colour names), <size=N>..</size> (N in reference pixels) and
 // <b>..</b> (see rich_text.h); a tag that does not parse is shown as written. With bestFit
@@ -181,8 +210,8 @@ private:
 
 namespace ui {
 
-// Registers Canvas, UiRect, Text, Image and Button (and the TextAlign and
-// FillMethod names) for data files.
+// Registers Canvas, UiRect, NarrowRect, GridLayout, Text, Image and Button
+// (and the TextAlign and FillMethod names) for data files.
 void registerTypes(Registry& r);
 
 // The UI service: pointer handling in the pointer-events phase and the draw
@@ -215,6 +244,13 @@ bool buttonCentre(Entity& e, Vector2& out, std::string& error);
 // Active buttons of the running scene smaller than `minSize` reference pixels
 // in either direction.
 std::vector<Entity*> smallButtons(float minSize = kMinButtonSize);
+
+// What keeps the active buttons (all of them, or those in the subtree of
+// `under`) from being pressed on this screen, one line each naming the
+// button: not wholly on the screen above the banner's strip, covered at its
+// centre (see buttonCentre), overlapping another button, smaller than
+// kMinButtonSize. Empty when every one can be pressed.
+std::vector<std::string> layoutFaults(const Entity* under = nullptr);
 
 // Lays out every canvas and puts its commands at the front of
 // draw2d::commands(), in place of the ones the UI put there earlier in this

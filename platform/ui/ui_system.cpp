@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "platform/core/camera.h"
+#include "platform/core/reflect.h"
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/rich_text.h"
 
 namespace ty {
@@ -47,7 +50,12 @@ struct Box {
     Vector2 at(Vector2 fraction) const { return {min.x + size.x * fraction.x, min.y + size.y * fraction.y}; }
 };
 
-Box place(const UiRect& r, const Box& parent) {
+// The anchors, pivot, position and size an element is placed by.
+struct Placement {
+    Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+};
+
+Box place(const Placement& r, const Box& parent) {
     Vector2 lo = parent.at(r.anchorMin);
     Vector2 hi = parent.at(r.anchorMax);
     Vector2 size{std::max(0.0f, hi.x - lo.x + r.sizeDelta.x), std::max(0.0f, hi.y - lo.y + r.sizeDelta.y)};
@@ -56,19 +64,57 @@ Box place(const UiRect& r, const Box& parent) {
     return {{pivotAt.x - size.x * r.pivot.x, pivotAt.y - size.y * r.pivot.y}, size};
 }
 
+// The component as a T, or null, by its registered class: a pointer
+// comparison, where a dynamic_cast would compare type names (layout and
+// drawing ask this of every component of every element).
+template <class T>
+T* as(Component& c) {
+    static const ClassInfo* want = nullptr;
+    if (!want) want = Registry::instance().find(typeid(T));
+    if (!want) return dynamic_cast<T*>(&c);  // not registered (code-made UI in a test)
+    const ClassInfo* ci = c.classInfo();
+    if (ci == want) return static_cast<T*>(&c);
+    if constexpr (!std::is_final_v<T>)
+        if (ci && ci->isA(want)) return static_cast<T*>(&c);
+    return nullptr;
+}
+
+// The entity's first T that is not being destroyed, as getComponent<T>.
+template <class T>
+T* componentOf(const Entity& e) {
+    for (const auto& c : e.components())
+        if (!c->destroyMarked())
+            if (T* t = as<T>(*c)) return t;
+    return nullptr;
+}
+
 template <class T>
 T* enabledComponent(const Entity& e) {
-    T* c = e.getComponent<T>();
+    T* c = componentOf<T>(e);
     return c && c->enabled() ? c : nullptr;
+}
+
+// The element's UiRect, or its NarrowRect while the canvas is narrow; false
+// when it has neither (it fills its parent).
+bool placementOf(const Entity& e, float canvasAspect, Placement& out) {
+    if (const NarrowRect* n = componentOf<NarrowRect>(e); n && n->enabled() && canvasAspect < n->belowAspect) {
+        out = {n->anchorMin, n->anchorMax, n->pivot, n->anchoredPosition, n->sizeDelta};
+        return true;
+    }
+    if (const UiRect* r = componentOf<UiRect>(e)) {
+        out = {r->anchorMin, r->anchorMax, r->pivot, r->anchoredPosition, r->sizeDelta};
+        return true;
+    }
+    return false;
 }
 
 bool catchesPointer(const Entity& e) {
     for (const auto& c : e.components()) {
         if (c->destroyMarked() || !c->enabled()) continue;
-        if (dynamic_cast<const Button*>(c.get())) return true;
-        if (auto* img = dynamic_cast<const Image*>(c.get()); img && img->raycastTarget) return true;
-        if (auto* txt = dynamic_cast<const Text*>(c.get()); txt && txt->raycastTarget) return true;
-        if (dynamic_cast<const Joystick*>(c.get())) return true;
+        if (as<Button>(*c)) return true;
+        if (auto* img = as<Image>(*c); img && img->raycastTarget) return true;
+        if (auto* txt = as<Text>(*c); txt && txt->raycastTarget) return true;
+        if (as<Joystick>(*c)) return true;
     }
     return false;
 }
@@ -87,6 +133,7 @@ struct Builder {
     const Canvas* canvas = nullptr;
     float k = 1;          // screen pixels per reference pixel
     float screenH = 0;
+    float aspect = 1;     // the canvas's width over its height
 
     Rect toScreen(const Affine& a, const Box& b) const {
         Vector2 p0 = a.apply(b.min);
@@ -108,18 +155,33 @@ struct Builder {
         return out.size() - 1;
     }
     void children(Entity& e, const Box& box, const Affine& a, size_t index) {
+        // A grid places the children itself, each in its cell.
+        std::vector<GridCell> cells;
+        if (const GridLayout* grid = enabledComponent<GridLayout>(e)) {
+            size_t shown = 0;
+            for (Entity* child : e.children()) shown += child->activeSelf() && !child->destroyMarked();
+            cells = gridCells(*grid, box.min, box.size, shown);
+        }
+        size_t cell = 0;
         for (Entity* child : e.children()) {
             if (!child->activeSelf() || child->destroyMarked()) continue;
             Box b = box;
             Vector2 pivot{0.5f, 0.5f};
-            if (const UiRect* r = child->getComponent<UiRect>()) {
-                b = place(*r, box);
-                pivot = r->pivot;
+            Affine inCell;
+            if (!cells.empty()) {
+                const GridCell& c = cells[cell++];
+                Vector2 size = enabledComponent<GridLayout>(e)->cellSize;
+                b = {c.centre - size * 0.5f, size};
+                inCell = Affine::scaleAbout(c.centre, {c.scale, c.scale});
+            } else if (Placement r; placementOf(*child, aspect, r)) {
+                b = place(r, box);
+                pivot = r.pivot;
             }
             const Transform& t = child->transform();
             Vector3 lp = t.localPosition();
             Vector3 ls = t.localScale();
-            Affine local = Affine::translate({lp.x, lp.y}).after(Affine::scaleAbout(b.at(pivot), {ls.x, ls.y}));
+            Affine local =
+                inCell.after(Affine::translate({lp.x, lp.y}).after(Affine::scaleAbout(b.at(pivot), {ls.x, ls.y})));
             if (visual)
                 if (const Button* btn = enabledComponent<Button>(*child); btn && btn->isShownPressed())
                     local = local.after(Affine::scaleAbout(b.at({0.5f, 0.5f}), {btn->pressedScale, btn->pressedScale}));
@@ -157,13 +219,19 @@ void placeAndDrawJoystick(const Node& n, Joystick& j, std::vector<DrawCommand>& 
     cmds.push_back(circle(at, knob, {1, 1, 1, j.dragging() ? 0.9f : 0.7f}));
 }
 
-void drawNode(const Node& n, std::vector<DrawCommand>& cmds) {
+// Places a joystick on node n, and draws it and every image and label of
+// the node into `cmds` when there is a list to fill.
+void drawNode(const Node& n, std::vector<DrawCommand>* list) {
     const Entity& e = *n.entity;
+    std::vector<DrawCommand> unused;
+    std::vector<DrawCommand>& cmds = list ? *list : unused;
     for (const auto& c : e.components()) {
         if (c->destroyMarked() || !c->enabled()) continue;
-        if (auto* stick = dynamic_cast<Joystick*>(c.get())) {
-            if (e.getComponent<UiRect>()) placeAndDrawJoystick(n, *stick, cmds);
-        } else if (auto* img = dynamic_cast<const Image*>(c.get())) {
+        if (auto* stick = as<Joystick>(*c)) {
+            if (componentOf<UiRect>(e)) placeAndDrawJoystick(n, *stick, cmds);
+        } else if (!list) {
+            continue;
+        } else if (auto* img = as<Image>(*c)) {
             DrawCommand d;
             d.kind = DrawCommand::Kind::Image;
             d.rect = n.rect;
@@ -176,7 +244,7 @@ void drawNode(const Node& n, std::vector<DrawCommand>& cmds) {
             d.fillAmount = img->fillAmount();
             d.fillMethod = img->fillMethod;
             cmds.push_back(std::move(d));
-        } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
+        } else if (auto* txt = as<Text>(*c)) {
             if (txt->text.empty()) continue;
             DrawCommand d;
             d.kind = DrawCommand::Kind::Text;
@@ -194,6 +262,107 @@ void drawNode(const Node& n, std::vector<DrawCommand>& cmds) {
     }
 }
 
+// A fingerprint of everything the layout and the drawing read, so that the
+// draw list is built again only when something it shows changed.
+struct Signature {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    bool full = true;  // false: only what places elements (joysticks, headless)
+    void word(uint64_t w) {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    void add(const void* data, size_t n) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (; n >= 8; n -= 8, p += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            word(w);
+        }
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        word(w ^ (static_cast<uint64_t>(n) << 56));
+    }
+    template <class T>
+    void add(const T& v) {
+        add(&v, sizeof v);
+    }
+    void add(const std::string& t) {
+        add(t.size());
+        add(t.data(), t.size());
+    }
+
+    // An element and everything under it that the layout visits.
+    void tree(const Entity& e) {
+        element(e);
+        for (const Entity* child : e.children())
+            if (child->activeSelf() && !child->destroyMarked()) tree(*child);
+    }
+    // What places an element: its own values and those of every element
+    // above it (a rectangle depends on its parents', never on its siblings').
+    void chain(const Entity& e) {
+        for (const Entity* p = &e; p; p = p->parent()) {
+            add(p->activeSelf());
+            element(*p);
+            if (const Canvas* c = componentOf<Canvas>(*p)) {
+                add(c->enabled());
+                add(c->referenceResolution);
+                add(c->matchWidthOrHeight);
+            }
+        }
+    }
+    void element(const Entity& e) {
+        add(e.id());
+        const Transform& t = e.transform();
+        add(t.localPosition());
+        add(t.localScale());
+        for (const auto& c : e.components()) {
+            if (c->destroyMarked()) continue;
+            if (const auto* r = as<UiRect>(*c)) {
+                add(r->anchorMin);
+                add(r->anchorMax);
+                add(r->pivot);
+                add(r->anchoredPosition);
+                add(r->sizeDelta);
+            } else if (const auto* b = as<Button>(*c)) {
+                add(b->pressedScale);
+                add(b->isShownPressed());
+                if (full) {
+                    add(b->interactable);
+                    add(b->normalColor);
+                    add(b->pressedColor);
+                    add(b->disabledColor);
+                }
+            } else if (as<Joystick>(*c) && !full) {
+            } else if (!full) {
+                continue;
+            } else if (const auto* j = as<Joystick>(*c)) {
+                add(j->horizontal());
+                add(j->vertical());
+                add(j->dragging());
+            } else if (const auto* i = as<Image>(*c)) {
+                add(i->color);
+                add(i->fillMethod);
+                add(i->sprite.name);
+                add(i->cornerRadius);
+                add(i->outlineColor);
+                add(i->outlineWidth);
+                add(i->fillAmount());
+            } else if (const auto* x = as<Text>(*c)) {
+                add(x->text);
+                add(x->fontSize);
+                add(x->color);
+                add(x->alignment);
+                add(x->richText);
+                add(x->bestFit);
+                add(x->bestFitMinSize);
+            } else {
+                continue;
+            }
+            add(c->enabled());
+        }
+    }
+};
+
 }  // namespace
 
 std::vector<Node> layOut(bool visual) {
@@ -208,6 +377,7 @@ std::vector<Node> layOut(bool visual) {
         // game's buttons.
         float inset = screen::bottomInset() / b.k;
         Box full{{0, inset}, {screenSize.x / b.k, screenSize.y / b.k - inset}};
+        b.aspect = full.size.y > 0 ? full.size.x / full.size.y : 1;
         Affine identity;
         size_t root = b.push(c->entity(), identity, full, Node::kNone);
         b.children(c->entity(), full, identity, root);
@@ -261,7 +431,7 @@ std::vector<const Canvas*> UiSystem::rootCanvases() const {
         const Canvas* c = h.get();
         if (!c || c->destroyMarked() || !c->isActiveAndEnabled() || c->entity().destroyMarked()) continue;
         bool nested = false;
-        for (const Entity* p = c->entity().parent(); p && !nested; p = p->parent()) nested = p->getComponent<Canvas>();
+        for (const Entity* p = c->entity().parent(); p && !nested; p = p->parent()) nested = componentOf<Canvas>(*p);
         if (!nested) roots.push_back({c, sceneOrder(c->entity())});
     }
     std::stable_sort(roots.begin(), roots.end(), [](const Entry& a, const Entry& b) {
@@ -328,17 +498,10 @@ void UiSystem::pointerEvents() {
 
     // The first finger, when the mouse is not already pressing.
     if (source_ == Source::Finger) {
-        bool found = false;
-        for (int i = 0; i < input::touchCount(); ++i) {
-            Touch t = input::getTouch(i);
-            if (t.fingerId != finger_) continue;
-            found = true;
-            if (t.phase == TouchPhase::Ended) releaseAt(t.position);
-            else if (t.phase == TouchPhase::Canceled) cancel();
-            else follow(t.position);
-            break;
-        }
-        if (!found) cancel();
+        Touch t;
+        if (!input::findTouch(finger_, t) || t.phase == TouchPhase::Canceled) cancel();
+        else if (t.phase == TouchPhase::Ended) releaseAt(t.position);
+        else follow(t.position);
     } else if (source_ == Source::None && input::touchCount() > 0) {
         Touch t = input::getTouch(0);
         if (t.phase == TouchPhase::Began) pressAt(t.position, Source::Finger, t.fingerId);
@@ -355,20 +518,56 @@ void UiSystem::pollInput() {
     drawn_ = 0;
 }
 
-void UiSystem::redraw() {
-    std::vector<DrawCommand> fresh;
-    for (const Node& n : layOut(true)) drawNode(n, fresh);
-    auto& cmds = draw2d::commands();
-    cmds.erase(cmds.begin(), cmds.begin() + static_cast<std::ptrdiff_t>(std::min(drawn_, cmds.size())));
-    cmds.insert(cmds.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-    drawn_ = fresh.size();
+uint64_t UiSystem::signature(bool full) const {
+    Signature f;
+    f.full = full;
+    f.add(screen::size());
+    f.add(screen::bottomInset());
+    if (!full) {
+        Joystick::forEachLive([&](const Joystick& j) { f.chain(j.entity()); });
+        return f.h;
+    }
+    for (const Canvas* c : rootCanvases()) {
+        f.add(c->referenceResolution);
+        f.add(c->matchWidthOrHeight);
+        f.add(c->sortingOrder);
+        f.tree(c->entity());
+    }
+    return f.h;
 }
 
-void UiSystem::endOfFrame() { redraw(); }
+// Without anything that shows the list, only on-screen joysticks need the
+// layout (they are placed by it); with a renderer the list is built again
+// only when its signature changed, and the kept one is put in front of the
+// frame's list otherwise.
+void UiSystem::update(bool force) {
+    const bool list = force || draw2d::shown();
+    bool sticks = false;
+    if (!list) Joystick::forEachLive([&](const Joystick&) { sticks = true; });
+    if (!list && !sticks) return;
+    const uint64_t now = signature(list);
+    if (force || !built_ || now != signature_ || (list && !keptIsList_)) {
+        kept_.clear();
+        for (const Node& n : layOut(true)) drawNode(n, list ? &kept_ : nullptr);
+        signature_ = now;
+        built_ = true;
+        keptIsList_ = list;
+        ++builds_;
+    }
+    if (!list) return;
+    auto& cmds = draw2d::commands();
+    cmds.erase(cmds.begin(), cmds.begin() + static_cast<std::ptrdiff_t>(std::min(drawn_, cmds.size())));
+    cmds.insert(cmds.begin(), kept_.begin(), kept_.end());
+    drawn_ = kept_.size();
+}
+
+void UiSystem::redraw() { update(true); }
+
+void UiSystem::endOfFrame() { update(false); }
 
 void UiSystem::sceneUnloading() { cancel(); }
 
-void UiSystem::sceneLoaded() { redraw(); }
+void UiSystem::sceneLoaded() { update(false); }
 
 }  // namespace ui::detail
 
@@ -459,6 +658,62 @@ std::vector<Entity*> smallButtons(float minSize) {
         float k = n.canvas->scaleFactor();
         if (n.rect.width / k < minSize - 1e-3f || n.rect.height / k < minSize - 1e-3f) out.push_back(n.entity);
     }
+    return out;
+}
+
+namespace {
+std::string describe(const Rect& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%g, %g, %g, %g)", static_cast<double>(r.x), static_cast<double>(r.y),
+                  static_cast<double>(r.width), static_cast<double>(r.height));
+    return buf;
+}
+bool inside(const Entity& e, const Entity* root) {
+    for (const Entity* p = &e; p; p = p->parent())
+        if (p == root) return true;
+    return false;
+}
+}  // namespace
+
+std::vector<std::string> layoutFaults(const Entity* under) {
+    std::vector<std::string> out;
+    const auto nodes = detail::layOut(false);
+    const Vector2 screenSize = screen::size();
+    const float usable = screenSize.y - screen::bottomInset();
+    std::vector<const Node*> buttons;
+    for (const Node& n : nodes) {
+        const Button* b = n.entity->getComponent<Button>();
+        if (b && b->enabled() && b->interactable && (!under || inside(*n.entity, under))) buttons.push_back(&n);
+    }
+    constexpr float slack = 0.5f;  // rounding of the layout
+    for (const Node* n : buttons) {
+        const std::string who = "'" + n->entity->path() + "'";
+        const Rect& r = n->rect;
+        if (r.x < -slack || r.y < -slack || r.x + r.width > screenSize.x + slack || r.y + r.height > usable + slack) {
+            char where[96];
+            std::snprintf(where, sizeof where, "%g x %g above a strip of %g", static_cast<double>(screenSize.x),
+                          static_cast<double>(usable), static_cast<double>(screenSize.y - usable));
+            out.push_back(who + " at " + describe(r) + " is not wholly on the screen (" + where + ")");
+        }
+        Vector2 centre;
+        std::string error;
+        if (!buttonCentre(*n->entity, centre, error)) out.push_back(error);
+        const float k = n->canvas->scaleFactor();
+        if (r.width / k < kMinButtonSize - 1e-3f || r.height / k < kMinButtonSize - 1e-3f)
+            out.push_back(who + " at " + describe(r) + " is smaller than " + std::to_string(static_cast<int>(kMinButtonSize)) +
+                          " reference pixels");
+    }
+    for (size_t i = 0; i < buttons.size(); ++i)
+        for (size_t j = i + 1; j < buttons.size(); ++j) {
+            const Node& a = *buttons[i];
+            const Node& b = *buttons[j];
+            if (inside(*a.entity, b.entity) || inside(*b.entity, a.entity)) continue;
+            float w = std::min(a.rect.x + a.rect.width, b.rect.x + b.rect.width) - std::max(a.rect.x, b.rect.x);
+            float h = std::min(a.rect.y + a.rect.height, b.rect.y + b.rect.height) - std::max(a.rect.y, b.rect.y);
+            if (w > slack && h > slack)
+                out.push_back("'" + a.entity->path() + "' at " + describe(a.rect) + " overlaps '" + b.entity->path() + "' at " +
+                              describe(b.rect));
+        }
     return out;
 }
 

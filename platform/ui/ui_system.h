@@ -2,6 +2,7 @@
 // Inside the UI layer: the laid-out element tree and the service that keeps
 // the canvases, follows the pointer and fills the draw list. Not for game code.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -44,8 +45,11 @@ public:
     void canvasDisabled(Canvas& c);
     void buttonDisabled(Button& b);
     // Puts this moment's UI at the front of the draw list, in place of what
-    // the UI put there before in this frame.
+    // the UI put there before in this frame, built afresh.
     void redraw();
+    // How many times the draw list (or, headless, the joysticks' layout) was
+    // built: the test of "only when something changed".
+    uint64_t builds() const { return builds_; }
     // Root canvases that draw now, in drawing order.
     std::vector<const Canvas*> rootCanvases() const;
 
@@ -55,12 +59,20 @@ private:
     void releaseAt(Vector2 p);
     void cancel();
     void follow(Vector2 p);
+    void update(bool force);
+    // Of what the draw list shows (full) or only of what places elements.
+    uint64_t signature(bool full) const;
 
     std::vector<Handle<Canvas>> canvases_;
     Handle<Button> pressed_;
     Source source_ = Source::None;
     int finger_ = 0;
     size_t drawn_ = 0;  // commands at the front of the list that are the UI's
+    std::vector<DrawCommand> kept_;  // the UI's commands as last built
+    uint64_t signature_ = 0;         // of what they were built from
+    bool built_ = false;
+    bool keptIsList_ = false;        // false: built headless, joysticks placed only
+    uint64_t builds_ = 0;
 };
 
 UiSystem& service();

@@ -448,12 +448,19 @@ TEST(RenderWindowInput, FingersArriveInPixels) {
     step();
     EXPECT_EQ(input::getTouch(0).position, Vector2(640, 360));
     EXPECT_EQ(input::getTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(input::pointerPosition(), Vector2(640, 360)) << "the first finger is the pointer";
+    EXPECT_EQ(input::deviceType(), DeviceType::Handheld);
     e.type = SDL_FINGERUP;
     push(e);
     step();
-    EXPECT_EQ(input::getTouch(0).phase, TouchPhase::Ended);
-    step();
+    // Lifted: a release in this frame, no longer a finger on the screen.
     EXPECT_EQ(input::touchCount(), 0);
+    EXPECT_TRUE(input::primaryReleased());
+    Touch t;
+    ASSERT_TRUE(input::findTouch(0, t));
+    EXPECT_EQ(t.phase, TouchPhase::Ended);
+    step();
+    EXPECT_FALSE(input::findTouch(0, t));
 }
 
 TEST(RenderWindowInput, WheelScrollsAndF3TogglesTheOverlay) {

@@ -1,8 +1,12 @@
 #include "tests/sample/sample_behaviours.h"
 
+#include <cmath>
+
+#include "platform/core/camera.h"
 #include "platform/core/reflect.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 
 namespace sample {
 
@@ -11,6 +15,16 @@ std::vector<std::string>& Journal::lines() {
     return l;
 }
 void Journal::note(const std::string& label, const char* what) { lines().push_back(label + ":" + what); }
+
+void PlanePart::onPointerDrag() {
+    ty::Camera* cam = ty::Camera::main();
+    if (!cam) return;
+    ty::Ray ray = cam->screenPointToRay(ty::input::pointerPosition());
+    const float depth = transform().position().z;
+    if (std::fabs(ray.direction.z) < 1e-6f) return;  // the view lies in the plane
+    ty::Vector3 at = ray.at((depth - ray.origin.z) / ray.direction.z);
+    transform().setPosition({at.x, at.y, depth});
+}
 
 void DelayedProbe::onStart() { Arm(); }
 void DelayedProbe::Fire() {
@@ -66,6 +80,7 @@ void registerSampleTypes(ty::Registry& r) {
         .field("ups", &PointerProbe::ups)
         .field("clicks", &PointerProbe::clicks)
         .field("triggers", &PointerProbe::triggers);
+    r.add<PlanePart>("PlanePart").field("drops", &PlanePart::drops);
     r.add<Spawner>("Spawner").field("item", &Spawner::item).field("spawned", &Spawner::spawned).method("Spawn", &Spawner::Spawn);
 }
 

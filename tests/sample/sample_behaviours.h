@@ -115,4 +115,13 @@ public:
     void onTriggerEnter(ty::Collider&) override { ++triggers; }
 };
 
+// A part of a 2D level: while the pointer drags it, it follows the pointer
+// in its own plane (its depth stays), as a part a child drops into place.
+class PlanePart : public ty::Behaviour {
+public:
+    int drops = 0;  // pointer releases after a drag
+    void onPointerDrag() override;
+    void onPointerUp() override { ++drops; }
+};
+
 }  // namespace sample

@@ -163,6 +163,10 @@ public:
     float dt = 1.0f / 60;
     int steps = 0;
     std::vector<std::string> calls;
+    // With a camera, world points map to the screen as an orthographic
+    // camera looking down -z would show them (10 pixels a unit, (0, 0) at
+    // (100, 100), y up), and each point asked for is noted as "world X Y Z".
+    bool camera = false;
 
     void step() override {
         ++steps;
@@ -177,9 +181,18 @@ public:
         note("pointer " + phase + " " + num(x) + " " + num(y) + " @" + std::to_string(steps));
         return true;
     }
-    bool worldToScreen(const ty::Value&, float&, float&, std::string& error) override {
-        error = "no camera in the test yard";
-        return false;
+    bool worldToScreen(const ty::Value& point, float& x, float& y, std::string& error) override {
+        if (!camera) {
+            error = "no camera in the test yard";
+            return false;
+        }
+        ty::Vector3 p;
+        ty::RuntimeContext ctx;
+        if (!ty::Codec<ty::Vector3>::fromValue(point, p, ctx, error)) return false;
+        note("world " + num(p.x) + " " + num(p.y) + " " + num(p.z));
+        x = 100 + 10 * p.x;
+        y = 100 - 10 * p.y;
+        return true;
     }
     bool press(ty::Entity& e, std::string&) override {
         note("press " + e.path());
@@ -251,6 +264,7 @@ protected:
         ty::setPreferences(ty::makeMemoryPreferences());
         host.steps = 0;
         host.calls.clear();
+        host.camera = false;
         std::string error;
         ASSERT_TRUE(ty::world().loadSceneNow("Yard", &error)) << error;
         ty::Entity* off = ty::world().find("/Canvas/Off");

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -650,11 +652,72 @@ TEST_F(DriverTest, StepFramesAndWaitAdvanceByWholeFrames) {
 }
 
 TEST_F(DriverTest, BadTimeCommandsAreReported) {
-    for (const char* command : {"wait -1", "wait soon", "wait", "frames -2", "frames 1.5", "frames", "step 3"}) {
-        SCOPED_TRACE(command);
-        EXPECT_TRUE(isError(run(command), "usage: "));
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wait -1", "usage: wait SECONDS"},
+        {"wait soon", "usage: wait SECONDS"},
+        {"wait", "usage: wait SECONDS"},
+        {"wait nan", "usage: wait SECONDS"},
+        {"wait 1e39", "usage: wait SECONDS"},  // past a float
+        {"frames -2", "usage: frames N"},
+        {"frames 1.5", "usage: frames N"},
+        {"frames", "usage: frames N"},
+        {"step 3", "usage: step"},
+        // Past a long, or more game time than any script means: refused
+        // rather than run for ever (or cast past a long).
+        {"frames 12345678901234567890123", "usage: frames N"},
+        {"frames 9223372036854775807", "more than a day of game time"},
+        {"frames 5184001", "more than a day of game time"},
+        {"wait 1e30", "more than a day of game time"},
+        {"wait 86401", "more than a day of game time"},
+        {"hold 1e30", "more than a day of game time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(isError(run(c.command), c.message));
     }
     EXPECT_EQ(host.steps, 0);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+// Scene text is not always well-formed UTF-8; the JSON lines always are,
+// with U+FFFD for each byte that belongs to no character.
+TEST_F(DriverTest, TextThatIsNotUtf8ReachesTheJsonAsReplacementCharacters) {
+    struct Case {
+        std::string name;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"Truck \xc3\xa9 \xf0\x9f\x9a\x9a", "\"Truck \xc3\xa9 \xf0\x9f\x9a\x9a\""},  // é and a truck stay
+        {"a\xff" "b", "\"a\\ufffdb\""},                                                 // not a UTF-8 byte
+        {"\x80", "\"\\ufffd\""},                                                       // a lone continuation
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                                          // overlong '/'
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},                               // a surrogate
+        {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},                   // past U+10FFFF
+        {"cut \xe2\x82", "\"cut \\ufffd\\ufffd\""},                                   // cut short at the end
+        {"\xe2\x82" "x", "\"\\ufffd\\ufffdx\""},                                         // cut short inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        ty::Entity* garage = ty::world().find("/Yard/Garage");
+        ASSERT_NE(garage, nullptr);
+        garage->setName(c.name);
+        EXPECT_EQ(run("get \"/Yard/Big Truck\" DrvTruck.garage.name"), okLine(c.json));
+        garage->setName("Garage");
+    }
+}
+
+TEST_F(DriverTest, PositionsPastAFloatAreRefusedLikeFloatFields) {
+    for (const char* bad : {"[1e39, 0, 0]", "[0, -1e39, 0]", "[0, 0, 4e38]"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(isError(run("set " + kBig + " localPosition " + bad), "out of range"));
+        EXPECT_TRUE(isError(run("set " + kBig + " DrvTruck.target " + bad), "out of range"));
+    }
+    EXPECT_TRUE(isError(run("set " + kBig + " DrvTruck.speed 1e39"), "out of range"));
+    EXPECT_EQ(run("get " + kBig + " localPosition"), okLine("[1,2,3]"));
 }
 
 // ---- scenes ----------------------------------------------------------------------------
@@ -806,5 +869,124 @@ TEST_F(DriverTest, InputThatCannotBeGivenIsReported) {
     EXPECT_EQ(host.steps, 0);
 }
 
+// The big truck is at (11, 2, 3). `drag` walks X and Z at its height;
+// `drag2d` walks X and Y at its depth, the plane of a 2D level.
+TEST_F(DriverTest, DragsWalkTheGroundOrThePlaneOfA2DLevel) {
+    struct Case {
+        std::string command;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"drag " + kBig + " 13 5 over 0.05",
+         {"world 11 2 3", "pointer down 210 80 @0", "world 11.6667 2 3.66667", "pointer move 216.667 80 @1",
+          "world 12.3333 2 4.33333", "pointer move 223.333 80 @2", "world 13 2 5", "pointer move 230 80 @3",
+          "world 13 2 5", "pointer up 230 80 @4"}},
+        {"drag2d " + kBig + " 13 5 over 0.05",
+         {"world 11 2 3", "pointer down 210 80 @0", "world 11.6667 3 3", "pointer move 216.667 70 @1",
+          "world 12.3333 4 3", "pointer move 223.333 60 @2", "world 13 5 3", "pointer move 230 50 @3",
+          "world 13 5 3", "pointer up 230 50 @4"}},
+        // A path with a corner, at an even speed: 2 units up, then 2 along.
+        {"drag2d " + kBig + " 11 4 13 4 over 0.05",
+         {"world 11 2 3", "pointer down 210 80 @0", "world 11 3.33333 3", "pointer move 210 66.6667 @1",
+          "world 11.6667 4 3", "pointer move 216.667 60 @2", "world 13 4 3", "pointer move 230 60 @3",
+          "world 13 4 3", "pointer up 230 60 @4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        resetYard();
+        host.camera = true;
+        EXPECT_TRUE(isOk(run(c.command)));
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(host.steps, 5);  // the press, three moves, the release
+    }
+}
+
+TEST_F(DriverTest, BadDragsAreReportedAndGiveNoInput) {
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"drag2d /Yard 1 over 0.5", "usage: drag2d SELECTOR X Y [X Y ...] over SECONDS"},
+        {"drag2d /Yard 1 2 3 over 0.5", "usage: drag2d"},
+        {"drag2d /Yard 1 2 during 0.5", "usage: drag2d"},
+        {"drag2d /Yard 1 2 over", "usage: drag2d"},
+        {"drag2d /Yard 1 2 over soon", "drag2d: bad duration 'soon'"},
+        {"drag2d /Yard 1 2 over -1", "drag2d: bad duration '-1'"},
+        {"drag2d /Yard 1 two over 0.5", "drag2d: bad point 1 two"},
+        {"drag2d /Yard 1 2 nan 4 over 0.5", "drag2d: bad point nan 4"},
+        {"drag2d name:Ghost 1 2 over 0.5", "nothing matches 'name:Ghost'"},
+        {"drag /Yard 1 2 3 over 0.5", "usage: drag SELECTOR X Z [X Z ...] over SECONDS"},
+        {"drag /Yard 1 two over 0.5", "drag: bad point 1 two"},
+    };
+    host.camera = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(isError(run(c.command), c.message));
+    }
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.steps, 0);
+}
+
+// Usage errors come from the command table, with the whole usage; a
+// two-word command named wrongly gets the usage of all its forms.
+TEST_F(DriverTest, UsageErrorsGiveTheWholeUsage) {
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"count", "usage: count SELECTOR"},
+        {"count /Yard /Canvas", "usage: count SELECTOR"},
+        {"get /Yard", "usage: get SELECTOR PROPERTY"},
+        {"scene now", "usage: scene"},
+        {"sounds all", "usage: sounds"},
+        {"prefs", "usage: prefs get KEY | prefs set KEY INTEGER"},
+        {"prefs clear coins", "usage: prefs get KEY | prefs set KEY INTEGER"},
+        {"prefs get", "usage: prefs get KEY"},
+        {"prefs set coins", "usage: prefs set KEY INTEGER"},
+        {"expect prefs clear coins == 1", "usage: prefs get KEY | prefs set KEY INTEGER"},
+        {"expect prefs set coins 1 == 1", "'prefs set' is not a reading command"},
+        {"expect fly == 1", "'fly' is not a reading command"},
+        {"step 3", "usage: step"},
+        {"quit now", "usage: quit"},
+        {"key down", "usage: key down|up CODE"},
+        {"pointer down 1", "usage: pointer down|move|up X Y | pointer world X Y Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(isError(run(c.command), std::string("line ") + std::to_string(&c - cases + 1) + ": " + c.message));
+    }
+    EXPECT_EQ(host.steps, 0);
+    EXPECT_EQ(run("count /Yard"), okLine("1"));  // `quit now` did not quit
+}
+
+TEST_F(DriverTest, HelpListsEveryUsage) {
+    std::string want = "[";
+    for (const std::string& u : ty::Driver::usages()) want += (want.size() > 1 ? "," : "") + ty::jsonEscape(u);
+    EXPECT_EQ(run("help"), okLine(want + "]"));
+    EXPECT_EQ(run("expect help contains \"drag2d SELECTOR X Y [X Y ...] over SECONDS\""), okLine(want + "]"));
+}
+
 }  // namespace
+
+// The command list in docs/architecture.md is made from the command table:
+// when a command changes, paste the list this test prints.
+TEST(DriverCommands, TheArchitectureDocsListEveryCommandAsTheTableDoes) {
+    const std::string begin = "<!-- driver commands: made by Driver::commandReference() -->\n";
+    const std::string end = "<!-- end of driver commands -->";
+    std::ifstream in(std::string(TRUCKYARD_TEST_DIR) + "/../docs/architecture.md");
+    ASSERT_TRUE(in) << "docs/architecture.md cannot be read";
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string doc = text.str();
+    const size_t from = doc.find(begin), to = doc.find(end);
+    ASSERT_NE(from, std::string::npos) << "docs/architecture.md has no line " << begin;
+    ASSERT_NE(to, std::string::npos) << "docs/architecture.md has no line " << end;
+    ASSERT_LT(from, to);
+    EXPECT_EQ(doc.substr(from + begin.size(), to - from - begin.size()), ty::Driver::commandReference())
+        << "paste this between the markers:\n"
+        << ty::Driver::commandReference();
+}
+
 }  // namespace drivertest

@@ -697,26 +697,83 @@ protected:
         const auto lines = linesAtLeast(ty::log::take(), LogLevel::Warning);
         ASSERT_EQ(lines.size(), 1u) << describe(lines);
         EXPECT_TRUE(contains(lines[0].text, path())) << lines[0].text;
-        EXPECT_TRUE(contains(lines[0].text, "in memory")) << lines[0].text;
+        EXPECT_TRUE(contains(lines[0].text, "kept in memory")) << lines[0].text;
+    }
+    // Later writes keep their values in memory too, without more reports.
+    void expectKeptInMemory(ty::PreferenceStore& store) {
+        store.setInt("played", 1);
+        store.setInt("played", 2);
+        EXPECT_EQ(store.getInt("played"), 2);
+        EXPECT_TRUE(linesAtLeast(ty::log::take(), LogLevel::Warning).empty()) << "reported once only";
     }
 };
 
-TEST_F(PrefsRunTimeFailure, FileLockedByAnotherProgram) {
+// Another program holds the file for longer than a write waits (a backup
+// tool, a second game, a reader in a long transaction). Nothing is lost:
+// the values wait in memory and reach the file at the next write after the
+// lock is gone, at flush (the game's quit), or when the store is closed.
+TEST_F(PrefsRunTimeFailure, ValuesThatMetALockAreSavedOnceItIsGone) {
+    struct Locker {
+        const char* name;
+        const char* sql;
+    };
+    const Locker lockers[] = {
+        {"a writer", "BEGIN EXCLUSIVE"},
+        {"a reader", "BEGIN; SELECT count(*) FROM prefs"},
+    };
+    enum class Then { NextWrite, Flush, Close };
+    for (const Locker& l : lockers) {
+        for (Then then : {Then::NextWrite, Then::Flush, Then::Close}) {
+            SCOPED_TRACE(std::string(l.name) + ", then " +
+                         (then == Then::NextWrite ? "a write" : then == Then::Flush ? "a flush" : "closing"));
+            fs::remove(path());
+            auto store = open();
+            store->setInt("level", 1);
+            RawDb other(path());
+            ASSERT_EQ(other.exec(l.sql), SQLITE_OK);
+            ty::log::clear();
+
+            store->setInt("level", 2);
+            store->setInt("coins", 5);
+            EXPECT_EQ(store->getInt("level"), 2);
+            expectOneSaveError();
+            other.exec("ROLLBACK");
+            EXPECT_EQ(other.value("level"), 1) << "the file keeps its last good state meanwhile";
+
+            if (then == Then::NextWrite) {
+                store->setInt("stars", 3);
+            } else if (then == Then::Flush) {
+                EXPECT_TRUE(store->flush());
+            } else {
+                store.reset();
+            }
+            EXPECT_EQ(other.value("level"), 2);
+            EXPECT_EQ(other.value("coins"), 5);
+            if (then == Then::NextWrite) {
+                EXPECT_EQ(other.value("stars"), 3);
+            }
+            if (then != Then::Close) {
+                const auto saved = ty::log::take();
+                ASSERT_EQ(saved.size(), 1u) << describe(saved);
+                const std::string count = then == Then::NextWrite ? "3" : "2";  // with the new write
+                EXPECT_TRUE(contains(saved[0].text, "saved the " + count + " values kept in memory")) << saved[0].text;
+                EXPECT_EQ(store->location(), path());
+            }
+        }
+    }
+}
+
+TEST_F(PrefsRunTimeFailure, FlushSaysWhenValuesCannotBeSavedBeforeQuit) {
     auto store = open();
-    store->setInt("k", 1);
     RawDb other(path());
     ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
-
-    store->setInt("k", 2);
-    EXPECT_EQ(store->getInt("k"), 2);
-    expectOneSaveError();
-    expectWorksInMemory(*store);
-
+    store->setInt("level", 7);
+    ty::log::clear();
+    EXPECT_FALSE(store->flush());
+    const auto lines = linesAtLeast(ty::log::take(), LogLevel::Error);
+    ASSERT_EQ(lines.size(), 1u) << describe(lines);
+    EXPECT_TRUE(contains(lines[0].text, "1 values could not be saved")) << lines[0].text;
     other.exec("ROLLBACK");
-    store->setInt("k", 3);
-    EXPECT_EQ(store->getInt("k"), 3);
-    EXPECT_EQ(other.value("k"), 1) << "the file keeps its last good state";
-    EXPECT_TRUE(ty::log::lines().empty());
 }
 
 TEST_F(PrefsRunTimeFailure, BriefLockByAnotherProgramIsWaitedOut) {
@@ -750,7 +807,7 @@ TEST_F(PrefsRunTimeFailure, DirectoryRemovedUnderTheStore) {
     ASSERT_EQ(lines.size(), 1u) << describe(lines);
     EXPECT_TRUE(contains(lines[0].text, sub + "/prefs.sqlite")) << lines[0].text;
     EXPECT_EQ(store->getInt("k"), 2);
-    expectWorksInMemory(*store);
+    expectKeptInMemory(*store);
 }
 
 TEST_F(PrefsRunTimeFailure, DiskFull) {
@@ -765,7 +822,7 @@ TEST_F(PrefsRunTimeFailure, DiskFull) {
         ty::log::clear();
         for (int i = 0; i < 200; ++i) store->setInt("filler." + std::to_string(i) + std::string(200, 'x'), i);
         const auto lines = linesAtLeast(ty::log::take(), LogLevel::Warning);
-        if (lines.size() != 1 || !contains(lines[0].text, "in memory")) {
+        if (lines.size() != 1 || !contains(lines[0].text, "kept in memory")) {
             return "expected one save error, got:\n" + describe(lines);
         }
         if (store->getInt("filler.199" + std::string(200, 'x')) != 199) return "value lost from memory";

@@ -44,6 +44,8 @@ protected:
         w().addSubsystem(&ty::input::subsystem());
         w().addSubsystem(&ty::ui::subsystem());
         ty::draw2d::clear();
+        // These tests read the draw list, as a renderer would.
+        ty::draw2d::setShown(true);
     }
     void TearDown() override {
         w().removeSubsystem(&ty::ui::subsystem());
@@ -51,6 +53,7 @@ protected:
         EngineTest::TearDown();
         ty::input::reset();
         ty::draw2d::clear();
+        ty::draw2d::setShown(false);
         ty::screen::setSize({1280, 720});
     }
 

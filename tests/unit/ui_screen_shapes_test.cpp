@@ -1,0 +1,153 @@
+// Layouts for every screen shape: a grid that takes the columns the screen
+// has room for and shrinks its cells when even the best grid does not fit, a
+// placement used only on narrow screens, and the list of what keeps buttons
+// from being pressed.
+#include <algorithm>
+#include <string>
+
+#include "ui_support.h"
+
+namespace {
+
+using ty::Rect;
+using ty::Vector2;
+using uitest::expectRect;
+
+class UiScreenShapes : public uitest::UiTest {
+protected:
+    // Seven 400 x 300 cells with 50 between them, on a canvas that is the
+    // screen (no reference resolution).
+    void sevenButtons() {
+        scene(R"(
+entity Canvas {
+  Canvas { referenceResolution: (0, 0) }
+  entity Grid {
+    UiRect { anchorMin: (0, 0), anchorMax: (1, 1), sizeDelta: (0, 0) }
+    GridLayout { cellSize: (400, 300), spacing: (50, 50) }
+    entity B0 { Button { } entity Label { Text { text: "0" } } }
+    entity B1 { Button { } }
+    entity B2 { Button { } }
+    entity B3 { Button { } }
+    entity B4 { Button { } }
+    entity B5 { Button { } }
+    entity B6 { Button { } }
+  }
+}
+)");
+    }
+    // The children's rectangles, in order.
+    static std::vector<Rect> cells(int count) {
+        std::vector<Rect> out;
+        for (int i = 0; i < count; ++i) out.push_back(rectOf("/Canvas/Grid/B" + std::to_string(i)));
+        return out;
+    }
+    static int columns(const std::vector<Rect>& r) {
+        return static_cast<int>(std::count_if(r.begin(), r.end(), [&](const Rect& c) { return std::fabs(c.y - r[0].y) < 0.5f; }));
+    }
+};
+
+TEST_F(UiScreenShapes, AGridTakesTheColumnsTheScreenHasRoomFor) {
+    struct Case {
+        Vector2 screen;
+        int columns;
+        float cellWidth;  // after any shrinking
+    } cases[] = {
+        {{1920, 1080}, 4, 400},   // 4 + 3, at full size
+        {{1000, 1600}, 2, 400},   // upright: 2 a row
+        {{1500, 500}, 4, 500.0f / 650 * 400},   // too low for two rows: the cells shrink
+        {{2560, 500}, 7, 2560.0f / 3100 * 400}, // lower still: one row of smaller cells is larger
+        {{500, 2500}, 1, 400},    // one column
+    };
+    sevenButtons();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        ty::screen::setSize(c.screen);
+        auto r = cells(7);
+        EXPECT_EQ(columns(r), c.columns);
+        EXPECT_NEAR(r[0].width, c.cellWidth, 0.5f);
+        // inside the screen, apart, and every row centred
+        for (const Rect& a : r) {
+            EXPECT_GE(a.x, -0.01f);
+            EXPECT_GE(a.y, -0.01f);
+            EXPECT_LE(a.x + a.width, c.screen.x + 0.01f);
+            EXPECT_LE(a.y + a.height, c.screen.y + 0.01f);
+        }
+        EXPECT_TRUE(ty::ui::layoutFaults().empty());
+        // the last row is centred like the others
+        float left = r.back().x, right = r.back().x + r.back().width;
+        for (const Rect& a : r)
+            if (std::fabs(a.y - r.back().y) < 0.5f) left = std::min(left, a.x);
+        EXPECT_NEAR((left + right) * 0.5f, c.screen.x * 0.5f, 0.5f);
+    }
+}
+
+TEST_F(UiScreenShapes, TheGridScalesWhatIsInsideItsCells) {
+    sevenButtons();
+    ty::screen::setSize({1500, 500});
+    Rect cell = rectOf("/Canvas/Grid/B0");
+    Rect label = rectOf("/Canvas/Grid/B0/Label");
+    expectRect(label, cell, 0.05f);
+    // a hidden child leaves no hole: six make two full rows of three
+    at("/Canvas/Grid/B3")->setActive(false);
+    ty::screen::setSize({1920, 1080});
+    Rect first = rectOf("/Canvas/Grid/B0"), fourth = rectOf("/Canvas/Grid/B4");
+    EXPECT_NEAR(fourth.x, first.x, 0.5f);
+    EXPECT_NEAR(fourth.y, first.y + 350, 0.5f);
+}
+
+TEST_F(UiScreenShapes, ANarrowRectTakesOverBelowItsAspect) {
+    scene(R"(
+entity Canvas {
+  Canvas { referenceResolution: (0, 0) }
+  entity Badge {
+    UiRect { anchorMin: (1, 1), anchorMax: (1, 1), pivot: (1, 1), anchoredPosition: (-10, -10), sizeDelta: (200, 100) }
+    NarrowRect { belowAspect: 1.5, anchorMin: (0.5, 1), anchorMax: (0.5, 1), pivot: (0.5, 1), anchoredPosition: (0, -200), sizeDelta: (300, 100) }
+  }
+}
+)");
+    struct Case {
+        Vector2 screen;
+        Rect badge;
+    } cases[] = {
+        {{1920, 1080}, {1710, 10, 200, 100}},  // wide: the UiRect
+        {{1600, 1200}, {650, 200, 300, 100}},  // 4:3: below 1.5
+        {{720, 1280}, {210, 200, 300, 100}},   // upright
+    };
+    for (const Case& c : cases) {
+        ty::screen::setSize(c.screen);
+        expectRect(rectOf("/Canvas/Badge"), c.badge);
+    }
+    // switched off, the UiRect holds everywhere
+    comp<ty::NarrowRect>("/Canvas/Badge")->setEnabled(false);
+    expectRect(rectOf("/Canvas/Badge"), {510, 10, 200, 100});
+}
+
+TEST_F(UiScreenShapes, LayoutFaultsNameEachButtonThatCannotBePressed) {
+    scene(R"(
+entity Canvas {
+  Canvas { referenceResolution: (0, 0) }
+  entity Fine { UiRect { anchoredPosition: (0, 0), sizeDelta: (200, 200) } Button { } }
+  entity Cut { UiRect { anchorMin: (0, 0.5), anchorMax: (0, 0.5), anchoredPosition: (0, 0), sizeDelta: (200, 200) } Button { } }
+  entity Tiny { UiRect { anchoredPosition: (500, 0), sizeDelta: (60, 60) } Button { } }
+  entity Left { UiRect { anchoredPosition: (-500, 0), sizeDelta: (200, 200) } Button { } }
+  entity Over { UiRect { anchoredPosition: (-420, 0), sizeDelta: (200, 200) } Button { } }
+  entity Off { active: false UiRect { anchoredPosition: (0, 0), sizeDelta: (900, 900) } Button { } }
+}
+)");
+    ty::screen::setSize({1280, 720});
+    auto faults = ty::ui::layoutFaults();
+    auto has = [&](const std::string& a, const std::string& b) {
+        return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+            return f.find(a) != std::string::npos && f.find(b) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has("'/Canvas/Cut'", "not wholly on the screen"));
+    EXPECT_TRUE(has("'/Canvas/Tiny'", "smaller than 120"));
+    EXPECT_TRUE(has("'/Canvas/Left'", "overlaps '/Canvas/Over'"));
+    EXPECT_TRUE(has("'/Canvas/Left'", "covered by '/Canvas/Over'"));
+    EXPECT_FALSE(has("'/Canvas/Fine'", "")) << "nothing against the button that is fine";
+    EXPECT_FALSE(has("'/Canvas/Off'", "")) << "inactive buttons are not on the screen";
+    EXPECT_EQ(ty::ui::layoutFaults(at("/Canvas/Fine")).size(), 0u);
+}
+
+}  // namespace
