@@ -180,6 +180,16 @@ public:
         step();
         return true;
     }
+    bool pressWithFinger(Entity& e, std::string& error) override {
+        Vector2 c;
+        if (!ui::buttonCentre(e, c, error)) return false;
+        constexpr int kFinger = 9;  // apart from the fingers `touches` puts down
+        input::queueFinger(kFinger, TouchPhase::Began, c);
+        step();
+        input::queueFinger(kFinger, TouchPhase::Ended, c);
+        step();
+        return true;
+    }
     bool touches(int count, std::string&) override {
         input::queueTouches(count);
         return true;

@@ -94,10 +94,31 @@ void BM_RunnerMinuteOfDriving(benchmark::State& state) {
 }
 BENCHMARK(BM_RunnerMinuteOfDriving)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One frame of the level menu (nine buttons in a grid, the title and badges
+// placed for a narrow screen when upright): the UI lays out and fills the
+// draw list every frame, so this is the price of the layout for the screen's
+// shape. Arguments: the screen's width and height.
+void BM_LevelMenuFrame(benchmark::State& state) {
+    game();
+    std::string error;
+    if (!ty::world().loadSceneNow("Game1_Menu_Number", &error)) {
+        state.SkipWithError(("the level menu did not load: " + error).c_str());
+        return;
+    }
+    ty::input::setScreenSize({static_cast<float>(state.range(0)), static_cast<float>(state.range(1))});
+    ty::world().frame(1.0f / 60);
+    for (auto _ : state) ty::world().frame(1.0f / 60);
+    if (!ty::ui::layoutFaults().empty()) state.SkipWithError("the level menu does not fit this screen");
+    ty::input::setScreenSize({1280, 720});
+    ty::world().clear();  // nothing of the scene outlives the program's statics
+}
+BENCHMARK(BM_LevelMenuFrame)->Args({1280, 720})->Args({720, 1280})->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return bench::runWithBudgets(argc, argv,
                                  {{"BM_RunnerLevelLoad", "load the runner's level scene", 10.0},
-                                  {"BM_RunnerMinuteOfDriving/iterations:3", "a headless minute of driving through it", 100.0}});
+                                  {"BM_RunnerMinuteOfDriving/iterations:3", "a headless minute of driving through it", 100.0},
+                                  {"BM_LevelMenuFrame/720/1280", "a frame of the level menu laid out upright", 1.0}});
 }

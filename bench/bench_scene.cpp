@@ -8,7 +8,11 @@
 //   BM_SceneReplace/N  the same over a running copy of the scene, which is
 //                      destroyed on the way (what a reload costs)
 //   BM_SceneFrame/N    one world().frame(1/60 s) of the loaded scene after its
-//                      first frame (budget: 1 ms for 10,000)
+//                      first frame (budget: 1 ms for 10,000); 1,000 to
+//                      100,000 must cost in proportion
+//   BM_SceneUnloadRoots/N  loading an empty scene over one of N root entities
+//                      (one behaviour each): the old scene's teardown, which
+//                      must cost in proportion to N
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -124,10 +128,35 @@ void BM_SceneFrame(benchmark::State& state) {
     state.counters["behaviours"] = static_cast<double>(count);
 }
 
+void BM_SceneUnloadRoots(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ty::world().clear();
+        for (int64_t i = 0; i < count; ++i)
+            ty::world().createEntity("Root" + std::to_string(i))->addComponent<bench::BenchSpinner>();
+        if (static_cast<int64_t>(ty::world().roots().size()) != count) {
+            state.SkipWithError("the roots were not made");
+            break;
+        }
+        state.ResumeTiming();
+        std::string error;
+        if (!ty::world().loadSceneNow("Empty", &error)) {
+            state.SkipWithError(("the empty scene did not load: " + error).c_str());
+            break;
+        }
+    }
+    if (ty::world().entityCount() != 0 || !ty::world().roots().empty())
+        state.SkipWithError("the roots were not all destroyed");
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["roots"] = static_cast<double>(count);
+}
+
 BENCHMARK(BM_SceneParse)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneReplace)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneUnloadRoots)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -135,7 +164,8 @@ int main(int argc, char** argv) {
     bench::registerBenchTypes(ty::Registry::instance());
     Setup s;
     setup = &s;
-    for (int n : {1000, 10000}) s.assets.writeScene(sceneName(n), bench::spinnerScene(n));
+    for (int n : {1000, 10000, 100000}) s.assets.writeScene(sceneName(n), bench::spinnerScene(n));
+    s.assets.writeScene("Empty", "# nothing\n");
     s.catalogue = std::make_unique<ty::data::SceneCatalogue>(s.assets.dir());
     std::string error;
     if (!s.catalogue->open(error)) {

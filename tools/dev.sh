@@ -10,6 +10,8 @@
 #   tools/dev.sh web-test   the same build, its scripts under node and its tests in headless Chromium
 #   tools/dev.sh killtest [RUNS]  kill the game at random moments while levels
 #                                 advance; check the store after each kill
+#   tools/dev.sh soak [MINUTES]   random input over every scene for MINUTES of
+#                                 game time each, under ASan and UBSan
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -116,6 +118,18 @@ case "$cmd" in
         configure_and_build
         exec python3 tools/killtest.py "${1:-100}" --game "$build/app/truckyard" "${@:2}"
         ;;
+    soak)
+        # tools/dev.sh soak MINUTES [tools/soak.py options]: game minutes on
+        # every scene, under AddressSanitizer and UndefinedBehaviorSanitizer.
+        install_missing python3
+        ab="$root/build-asan"
+        cmake -S "$root" -B "$ab" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRUCKYARD_TESTS=OFF -DTRUCKYARD_BENCH=OFF \
+            "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+            "-DCMAKE_C_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer" \
+            "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+        cmake --build "$ab" --parallel --target truckyard
+        exec python3 tools/soak.py "${1:-1}" --game "$ab/app/truckyard" "${@:2}"
+        ;;
     web)
         install_missing
         web_setup
@@ -128,7 +142,7 @@ case "$cmd" in
         node tools/web/browser_test.mjs "${TRUCKYARD_WEB_BUILD:-$root/build-web}/app" --shots "${TRUCKYARD_WEB_BUILD:-$root/build-web}/shots"
         ;;
     *)
-        echo "usage: tools/dev.sh play|test|bench|fuzz|killtest|web|web-test [args]" >&2
+        echo "usage: tools/dev.sh play|test|bench|fuzz|killtest|soak|web|web-test [args]" >&2
         exit 2
         ;;
 esac

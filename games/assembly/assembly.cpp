@@ -1,5 +1,6 @@
 #include "games/assembly/assembly.h"
 
+#include "games/assembly/assembly_hint.h"
 #include "games/assembly/assembly_level.h"
 #include "games/assembly/assembly_menu.h"
 #include "games/assembly/assembly_part.h"
@@ -12,6 +13,7 @@ void registerAssemblyTypes(ty::Registry& r) {
     registerAssemblyLevelTypes(r);
     registerAssemblyMenuTypes(r);
     registerAssemblyPictureTypes(r);
+    registerAssemblyHintTypes(r);
 }
 
 }  // namespace truckyard

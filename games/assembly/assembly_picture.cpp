@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
+#include "games/assembly/assembly_part.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/mesh.h"
 #include "platform/render/renderers.h"
-#include "games/assembly/assembly_part.h"
 
 namespace truckyard {
 

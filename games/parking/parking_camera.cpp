@@ -79,8 +79,8 @@ constexpr float kWideMargin = 0.92f, kHighMargin = 0.8f;
 // How far back from the pivot a camera turned by `r` must be to see the whole
 // box (lo, hi) within the margins.
 float distanceToSee(const ty::Camera& cam, ty::Vector3 pivot, ty::Quaternion r, ty::Vector3 lo, ty::Vector3 hi) {
-    float tanHigh = std::tan(cam.fieldOfView * 0.5f * ty::mathf::kDeg2Rad) * kHighMargin;
-    float tanWide = std::tan(cam.fieldOfView * 0.5f * ty::mathf::kDeg2Rad) * cam.aspect() * kWideMargin;
+    float tanHigh = std::tan(cam.verticalFieldOfView() * 0.5f * ty::mathf::kDeg2Rad) * kHighMargin;
+    float tanWide = std::tan(cam.verticalFieldOfView() * 0.5f * ty::mathf::kDeg2Rad) * cam.aspect() * kWideMargin;
     ty::Quaternion back = r.inverse();
     float d = 0;
     for (int i = 0; i < 8; ++i) {

@@ -45,18 +45,26 @@ void PlayerControllerG7::onPhysicsStep() {
     if (!finishStop) Movement();
 }
 
+void PlayerControllerG7::onUpdate() {
+    if (ty::input::primaryReleased() && !steppedThisFrame_ && !finishStop) brakeOwed_ = true;
+    steppedThisFrame_ = false;
+}
+
 void PlayerControllerG7::Movement() {
     if (finishStop) return;
     ty::Rigidbody* rb = rbPlayer.get();
     if (!rb) return;
     // The same for a mouse and a finger: a finger lifted stops the truck in
     // the frame it comes up.
+    steppedThisFrame_ = true;
     if (ty::input::primaryHeld()) {
         _speedPlayer = _speedStart;
+        brakeOwed_ = false;
     } else {
         _speedPlayer = 0;
         rb->setVelocity(ty::Vector3::zero());
-        if (ty::input::primaryReleased()) SoundManager::play(FxTypes::CARBREAK);
+        if (ty::input::primaryReleased() || brakeOwed_) SoundManager::play(FxTypes::CARBREAK);
+        brakeOwed_ = false;
     }
     float h = joystickPlayer ? joystickPlayer->horizontal() : 0.0f;
     float s = _speedPlayer;

@@ -41,6 +41,7 @@ public:
 
     void onStart() override;
     void onPhysicsStep() override;
+    void onUpdate() override;
     void onTriggerEnter(ty::Collider& other) override;
 
     void Movement();
@@ -49,6 +50,10 @@ public:
 private:
     void showNumber(int value);
     void freeze();
+    // A release in a frame without a physics step brakes in the next step,
+    // so that every lift of the finger is heard.
+    bool steppedThisFrame_ = false;
+    bool brakeOwed_ = false;
 };
 
 // On the right board's trigger entity: the truck blows it away.

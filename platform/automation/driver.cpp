@@ -840,7 +840,8 @@ const std::vector<Driver::Command>& Driver::commands() {
          "the pointer in screen pixels (origin top left), or moved over a world point", 3, 4, false,
          &Driver::pointer},
         {"hold", "hold SECONDS", "holds the pointer down where it is", 1, 1, false, &Driver::hold},
-        {"press", "press SELECTOR", "a tap on a UI button's centre", 1, 1, false, &Driver::press},
+        {"press", "press SELECTOR [finger]", "a tap on a UI button's centre, with the mouse or a finger", 1, 2, false,
+         &Driver::press},
         {"tap", "tap SELECTOR", "a tap on the first match's position in the world", 1, 1, false, &Driver::tap},
         {"drag", "drag SELECTOR X Z [X Z ...] over SECONDS",
          "presses on the first match and drags it along the points at its height (the ground plane), at an even "
@@ -965,7 +966,7 @@ void Driver::stepFrames(long frames, Result& r) {
 }
 
 bool Driver::framesFor(float seconds, long& frames) const {
-    const double dt = host_.frameTime();
+    const float dt = host_.frameTime();
     if (!(seconds >= 0 && seconds <= kMaxSeconds && dt > 0)) return false;
     frames = static_cast<long>(std::ceil(seconds / dt - 1e-4));
     return true;
@@ -1220,7 +1221,8 @@ Driver::Result Driver::press(const Args& a) {
     Entity* ent;
     if (!selectOne(a[0], ent, r)) return r;
     std::string err;
-    if (!host_.press(*ent, err)) return fail(err);
+    if (a.size() == 2 && a[1] != "finger") return fail("usage: press SELECTOR [finger]");
+    if (!(a.size() == 2 ? host_.pressWithFinger(*ent, err) : host_.press(*ent, err))) return fail(err);
     return r;
 }
 
@@ -1266,7 +1268,11 @@ Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
     float sx, sy;
     if (!host_.worldToScreen(Codec<Vector3>::toValue(start), sx, sy, err) || !host_.pointer("down", sx, sy, err))
         return fail(err);
+    const EntityRef pressed(ent);  // the press's frame may destroy it
     host_.step();
+    // The walk starts where the press left the entity (it may have moved in
+    // that frame); the points keep the height or depth it had before.
+    if (Entity* still = pressed.get()) path.front() = still->transform().position();
     // Walk the polyline at an even speed over the given time.
     float total = 0;
     for (size_t i = 1; i < path.size(); ++i) total += distance(path[i - 1], path[i]);

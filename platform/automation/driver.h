@@ -28,6 +28,12 @@ public:
     virtual bool pointer(const std::string& phase, float x, float y, std::string& error) = 0;
     virtual bool worldToScreen(const Value& worldPoint, float& x, float& y, std::string& error) = 0;
     virtual bool press(Entity& e, std::string& error) = 0;
+    // The same tap with a finger alone (no mouse events).
+    virtual bool pressWithFinger(Entity& e, std::string& error) {
+        (void)e;
+        error = "this run has no fingers";
+        return false;
+    }
     virtual bool touches(int count, std::string& error) = 0;
     virtual bool key(bool down, int code, std::string& error) = 0;
     virtual bool axis(const std::string& name, float value, std::string& error) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/world.h"
 
@@ -115,7 +116,42 @@ Matrix4 Matrix4::inverse() const {
     return out;
 }
 
+namespace {
+// The cameras that are enabled on active entities, so that finding the main
+// one (asked many times a frame) does not walk the scene.
+std::vector<Handle<Camera>>& liveCameras() {
+    static std::vector<Handle<Camera>> v;
+    return v;
+}
+
+bool isMainCandidate(const Camera& c) {
+    if (!c.isActiveAndEnabled() || c.destroyMarked() || c.entity().tag() != "MainCamera") return false;
+    for (const Entity* e = &c.entity(); e; e = e->parent())
+        if (e->destroyMarked()) return false;
+    return true;
+}
+}  // namespace
+
+void Camera::onEnable() {
+    auto& v = liveCameras();
+    std::erase_if(v, [this](const Handle<Camera>& h) { return !h || h.get() == this; });
+    v.emplace_back(this);
+}
+
+void Camera::onDisable() {
+    std::erase_if(liveCameras(), [this](const Handle<Camera>& h) { return !h || h.get() == this; });
+}
+
 Camera* Camera::main() {
+    Camera* only = nullptr;
+    int candidates = 0;
+    for (const Handle<Camera>& h : liveCameras())
+        if (Camera* c = h.get(); c && isMainCandidate(*c)) {
+            only = c;
+            ++candidates;
+        }
+    if (candidates <= 1) return only;
+    // Several: the first as the scene lists them.
     Camera* found = nullptr;
     world().visit([&](Entity& e) {
         if (!e.activeInHierarchy() || e.tag() != "MainCamera") return true;
@@ -134,13 +170,20 @@ float Camera::aspect() const {
     return s.y > 0 ? s.x / s.y : 16.0f / 9.0f;
 }
 
+float Camera::verticalFieldOfView() const {
+    if (!(minHorizontalFieldOfView > 0)) return fieldOfView;
+    float across = std::min(minHorizontalFieldOfView, 179.0f) * 0.5f * mathf::kDeg2Rad;
+    float needed = 2 * std::atan(std::tan(across) / aspect()) * mathf::kRad2Deg;
+    return std::min(std::max(fieldOfView, needed), 179.0f);
+}
+
 Matrix4 Camera::viewMatrix() const {
     return Matrix4::trs(transform().position(), transform().rotation(), Vector3::one()).inverse();
 }
 
 Matrix4 Camera::projectionMatrix() const {
     return orthographic ? Matrix4::orthographic(orthographicSize, aspect(), nearClipPlane, farClipPlane)
-                        : Matrix4::perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
+                        : Matrix4::perspective(verticalFieldOfView(), aspect(), nearClipPlane, farClipPlane);
 }
 
 Vector3 Camera::worldToScreenPoint(Vector3 world) const {

@@ -43,15 +43,27 @@ class Camera : public Component {
 public:
     bool orthographic = false;
     float fieldOfView = 60;       // vertical, degrees
+    // The least the view takes across, degrees (0: no least). On a narrow
+    // screen (a phone held upright) the vertical angle widens until the view
+    // is this wide, so what a wide screen shows beside the road stays in view.
+    float minHorizontalFieldOfView = 0;
     float orthographicSize = 5;   // half the view's height in world units
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     Color backgroundColor{0.53f, 0.81f, 0.98f, 1};
     int depth = 0;                // cameras draw in rising depth
 
+    // The enabled camera on an active entity tagged MainCamera (the first in
+    // scene order when there are several).
     static Camera* main();
 
+    void onEnable() override;
+    void onDisable() override;
+
     float aspect() const;
+    // The vertical angle the view is drawn with: fieldOfView, or more for
+    // minHorizontalFieldOfView on a narrow screen.
+    float verticalFieldOfView() const;
     // The view (world to camera) matrix: the camera looks along its +z.
     Matrix4 viewMatrix() const;
     // Projection into OpenGL clip space, with the camera's +z into the screen.

@@ -12,6 +12,7 @@ void registerEngineTypes(Registry& r) {
     r.add<Camera>("Camera")
         .field("orthographic", &Camera::orthographic)
         .field("fieldOfView", &Camera::fieldOfView)
+        .field("minHorizontalFieldOfView", &Camera::minHorizontalFieldOfView)
         .field("orthographicSize", &Camera::orthographicSize)
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)

@@ -1,5 +1,7 @@
 #include "platform/core/object.h"
 
+#include <array>
+
 namespace ty {
 namespace {
 struct Slot {
@@ -11,11 +13,59 @@ struct Table {
     std::vector<uint32_t> free;
     size_t live = 0;
 };
+// Never destroyed: objects that live in other statics (the world's
+// entities) are freed at exit after this table would have been.
 Table& table() {
-    static Table t;
+    static Table& t = *new Table;
     return t;
 }
+
+// ---- pools ----------------------------------------------------------------------
+// One pool per size (in steps of 16 bytes) up to kLargest; bigger objects
+// go to the global heap. Freed blocks are reused first; chunks are kept.
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kLargest = 1024;
+constexpr std::size_t kChunk = 256 * 1024;
+
+struct Pool {
+    std::vector<void*> freed;
+    char* next = nullptr;
+    char* end = nullptr;
+};
+
+std::array<Pool, kLargest / kStep + 1>& pools() {
+    static auto& p = *new std::array<Pool, kLargest / kStep + 1>();  // outlives every object
+    return p;
+}
 }  // namespace
+
+void* Object::operator new(std::size_t size) {
+    if (size > kLargest) return ::operator new(size);
+    const std::size_t steps = (size + kStep - 1) / kStep;
+    Pool& p = pools()[steps];
+    if (!p.freed.empty()) {
+        void* block = p.freed.back();
+        p.freed.pop_back();
+        return block;
+    }
+    const std::size_t bytes = steps * kStep;
+    if (static_cast<std::size_t>(p.end - p.next) < bytes) {
+        p.next = static_cast<char*>(::operator new(kChunk));
+        p.end = p.next + kChunk / bytes * bytes;
+    }
+    void* block = p.next;
+    p.next += bytes;
+    return block;
+}
+
+void Object::operator delete(void* block, std::size_t size) {
+    if (!block) return;
+    if (size > kLargest) {
+        ::operator delete(block);
+        return;
+    }
+    pools()[(size + kStep - 1) / kStep].freed.push_back(block);
+}
 
 Object::Object() {
     Table& t = table();

@@ -25,6 +25,14 @@ public:
 
     ObjectId id() const { return id_; }
 
+    // Entities and components come from pools of their own size, in the
+    // order they are made: a scene loaded in scene order lies in memory in
+    // that order, so a frame that walks its behaviours reads memory ahead
+    // instead of jumping about the heap (the cost per behaviour stays the
+    // same from a thousand of them to a hundred thousand).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
 private:
     friend void retireObject(Object& o);
     ObjectId id_;

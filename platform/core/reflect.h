@@ -123,6 +123,11 @@ struct ClassInfo {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     int executionOrder = 0;  // earlier (negative) or later (positive) in each phase
+    // The per-frame callbacks the class has its own onPhysicsStep, onUpdate,
+    // onAfterUpdate for (kOnPhysicsStep | ...): the frame calls only those.
+    unsigned frameCallbacks = kAllFrameCallbacks;
+    static constexpr unsigned kOnPhysicsStep = 1, kOnUpdate = 2, kOnAfterUpdate = 4;
+    static constexpr unsigned kAllFrameCallbacks = kOnPhysicsStep | kOnUpdate | kOnAfterUpdate;
     // For UI buttons: the callback list a press runs, and whether it can be pressed.
     std::function<const CallbackList*(Component*)> buttonCallbacks;
 
@@ -133,6 +138,37 @@ struct ClassInfo {
 };
 
 class Registry;
+
+namespace detail {
+// Which per-frame callbacks T has its own of: where neither T nor a class
+// between it and Behaviour declares one, &T::onUpdate names Behaviour's.
+// One that cannot be named from here (not public) counts as its own.
+template <class T>
+constexpr unsigned frameCallbacksOf() {
+    if constexpr (!std::is_base_of_v<Behaviour, T>) {
+        return 0;
+    } else {
+        using Base = void (Behaviour::*)();
+        unsigned m = 0;
+        if constexpr (requires { &T::onPhysicsStep; }) {
+            if constexpr (!std::is_same_v<decltype(&T::onPhysicsStep), Base>) m |= ClassInfo::kOnPhysicsStep;
+        } else {
+            m |= ClassInfo::kOnPhysicsStep;
+        }
+        if constexpr (requires { &T::onUpdate; }) {
+            if constexpr (!std::is_same_v<decltype(&T::onUpdate), Base>) m |= ClassInfo::kOnUpdate;
+        } else {
+            m |= ClassInfo::kOnUpdate;
+        }
+        if constexpr (requires { &T::onAfterUpdate; }) {
+            if constexpr (!std::is_same_v<decltype(&T::onAfterUpdate), Base>) m |= ClassInfo::kOnAfterUpdate;
+        } else {
+            m |= ClassInfo::kOnAfterUpdate;
+        }
+        return m;
+    }
+}
+}  // namespace detail
 
 template <class T>
 class ClassBuilder {
@@ -257,6 +293,7 @@ public:
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             info.factory = [] { return std::unique_ptr<Component>(new T()); };
         info.cast = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
+        info.frameCallbacks = detail::frameCallbacksOf<T>();
         return ClassBuilder<T>(*this, info);
     }
     template <class T>

@@ -493,6 +493,13 @@ int executionOrderOf(const Behaviour& b) {
     const ClassInfo* ci = b.classInfo();
     return ci ? ci->executionOrder : 0;
 }
+unsigned frameCallbacksOf(const Behaviour& b) {
+    const ClassInfo* ci = b.classInfo();
+    return ci ? ci->frameCallbacks : ClassInfo::kAllFrameCallbacks;
+}
+// Every phase's bit, and one more for the starts, which every behaviour has.
+constexpr unsigned kStarts = ClassInfo::kAllFrameCallbacks + 1;
+constexpr size_t kPrefetchAhead = 32;
 }  // namespace
 
 int World::orderListFor(int executionOrder) {
@@ -503,8 +510,8 @@ int World::orderListFor(int executionOrder) {
     orderLists_.insert(it, OrderList{executionOrder, {}, 0});
     // A class order not seen before (rare): the lists after it move up one.
     for (size_t k = static_cast<size_t>(at) + 1; k < orderLists_.size(); ++k)
-        for (Behaviour* b : orderLists_[k].behaviours)
-            if (b) b->orderList_ = static_cast<int>(k);
+        for (const OrderEntry& o : orderLists_[k].entries)
+            if (o.behaviour) o.behaviour->orderList_ = static_cast<int>(k);
     return at;
 }
 
@@ -539,7 +546,7 @@ void World::leaveOrder(Behaviour& b) {
         arrivals_[b.orderSlot_] = nullptr;
     } else {
         OrderList& l = orderLists_[static_cast<size_t>(b.orderList_)];
-        l.behaviours[b.orderSlot_] = nullptr;
+        l.entries[b.orderSlot_].behaviour = nullptr;
         ++l.holes;
     }
     b.orderSlot_ = kNoSlot;
@@ -548,10 +555,11 @@ void World::leaveOrder(Behaviour& b) {
 
 void World::rebuildOrder() {
     for (OrderList& l : orderLists_) {
-        for (Behaviour* b : l.behaviours)
-            if (b) b->orderSlot_ = kNoSlot;
-        l.behaviours.clear();
+        for (const OrderEntry& o : l.entries)
+            if (o.behaviour) o.behaviour->orderSlot_ = kNoSlot;
+        l.entries.clear();
         l.holes = 0;
+        l.calls = 0;
     }
     for (Behaviour* b : arrivals_)
         if (b) {
@@ -574,9 +582,10 @@ void World::rebuildOrder() {
             if (Behaviour* b = e.components_[i]->asBehaviour()) {
                 b->orderSeq_ = static_cast<uint32_t>(i);
                 b->orderList_ = orderListFor(executionOrderOf(*b));
-                auto& list = orderLists_[static_cast<size_t>(b->orderList_)].behaviours;
+                auto& list = orderLists_[static_cast<size_t>(b->orderList_)].entries;
                 b->orderSlot_ = list.size();
-                list.push_back(b);
+                list.push_back({b, frameCallbacksOf(*b) | kStarts});
+                orderLists_[static_cast<size_t>(b->orderList_)].calls |= list.back().calls;
             }
     };
     struct Step {
@@ -627,23 +636,31 @@ void World::settleOrder() {
             size_t g1 = g;
             while (g1 < arrivals_.size() && arrivals_[g1]->orderList_ == k) arrivals_[g1++]->arriving_ = false;
             OrderList& l = orderLists_[static_cast<size_t>(k)];
-            auto& list = l.behaviours;
+            auto& list = l.entries;
             const Behaviour* last = nullptr;
-            for (size_t i = list.size(); i-- > 0 && !last;) last = list[i];
+            for (size_t i = list.size(); i-- > 0 && !last;) last = list[i].behaviour;
+            auto entry = [](Behaviour* b) { return OrderEntry{b, frameCallbacksOf(*b) | kStarts}; };
             if (last && before(arrivals_[g], last)) {
                 // Some go between others: one merge of the list.
-                std::vector<Behaviour*> merged;
+                std::vector<OrderEntry> merged;
                 merged.reserve(list.size() - l.holes + (g1 - g));
-                std::erase(list, nullptr);
-                std::merge(list.begin(), list.end(), arrivals_.begin() + static_cast<std::ptrdiff_t>(g),
-                           arrivals_.begin() + static_cast<std::ptrdiff_t>(g1), std::back_inserter(merged), before);
+                size_t i = 0;
+                for (size_t a = g; a < g1; ++a) {
+                    for (; i < list.size() && (!list[i].behaviour || before(list[i].behaviour, arrivals_[a])); ++i)
+                        if (list[i].behaviour) merged.push_back(list[i]);
+                    merged.push_back(entry(arrivals_[a]));
+                    l.calls |= merged.back().calls;
+                }
+                for (; i < list.size(); ++i)
+                    if (list[i].behaviour) merged.push_back(list[i]);
                 list = std::move(merged);
                 l.holes = 0;
-                for (size_t i = 0; i < list.size(); ++i) list[i]->orderSlot_ = i;
+                for (size_t j = 0; j < list.size(); ++j) list[j].behaviour->orderSlot_ = j;
             } else {
-                for (size_t i = g; i < g1; ++i) {
-                    arrivals_[i]->orderSlot_ = list.size();
-                    list.push_back(arrivals_[i]);
+                for (size_t a = g; a < g1; ++a) {
+                    arrivals_[a]->orderSlot_ = list.size();
+                    list.push_back(entry(arrivals_[a]));
+                    l.calls |= list.back().calls;
                 }
             }
             g = g1;
@@ -652,21 +669,30 @@ void World::settleOrder() {
     }
     // Holes are skipped; squeeze them out once they are half of a list.
     for (OrderList& l : orderLists_)
-        if (l.holes > 0 && l.holes * 2 >= l.behaviours.size()) {
-            std::erase(l.behaviours, nullptr);
+        if (l.holes > 0 && l.holes * 2 >= l.entries.size()) {
+            std::erase_if(l.entries, [](const OrderEntry& o) { return !o.behaviour; });
             l.holes = 0;
-            for (size_t i = 0; i < l.behaviours.size(); ++i) l.behaviours[i]->orderSlot_ = i;
+            for (size_t i = 0; i < l.entries.size(); ++i) l.entries[i].behaviour->orderSlot_ = i;
         }
 }
 
 // Every behaviour in frame order. A behaviour added meanwhile waits for the
 // next phase; one freed meanwhile leaves a hole, which is skipped.
+// Only those whose class has the callback (`calls`) are touched.
 template <class Fn>
-void World::forEachInOrder(Fn&& fn) {
+void World::forEachInOrder(unsigned calls, Fn&& fn) {
     for (size_t k = 0; k < orderLists_.size(); ++k) {
-        const size_t n = orderLists_[k].behaviours.size();
-        for (size_t i = 0; i < n && i < orderLists_[k].behaviours.size(); ++i)
-            if (Behaviour* b = orderLists_[k].behaviours[i]) fn(*b);
+        if (!(orderLists_[k].calls & calls)) continue;
+        const size_t n = orderLists_[k].entries.size();
+        for (size_t i = 0; i < n && i < orderLists_[k].entries.size(); ++i) {
+            const OrderEntry* e = orderLists_[k].entries.data();
+            // Behaviours are apart in memory: ask for one a few places ahead
+            // while this one runs, so that a large scene does not wait on
+            // memory for each in turn.
+            if (i + kPrefetchAhead < n && (e[i + kPrefetchAhead].calls & calls))
+                __builtin_prefetch(e[i + kPrefetchAhead].behaviour);
+            if (e[i].behaviour && (e[i].calls & calls)) fn(*e[i].behaviour);
+        }
     }
 }
 
@@ -675,7 +701,7 @@ void World::runStarts() {
     for (int round = 0; pendingStarts_ && round < 16; ++round) {
         pendingStarts_ = false;
         settleOrder();
-        forEachInOrder([](Behaviour& b) {
+        forEachInOrder(kStarts, [](Behaviour& b) {
             if (b.started_ || !b.live_ || b.destroyMarked_) return;
             b.started_ = true;
             b.onStart();
@@ -687,9 +713,9 @@ void World::frame(float dt) {
     // A phase calls every behaviour that has started and is live (enabled
     // and active in the hierarchy: onEnable ran and onDisable did not), read
     // from the behaviour itself, never through its entity.
-    auto runPhase = [this](auto&& fn) {
+    auto runPhase = [this](unsigned calls, auto&& fn) {
         settleOrder();
-        forEachInOrder([&](Behaviour& b) {
+        forEachInOrder(calls, [&](Behaviour& b) {
             if (b.started_ && b.live_ && !b.destroyMarked_) fn(b);
         });
     };
@@ -709,7 +735,7 @@ void World::frame(float dt) {
         physicsTime_ = time::engine::frameTime() - physicsAccumulator_;
         ++steps;
         time::engine::beginPhysicsStep(physicsTime_);
-        runPhase([](Behaviour& b) { b.onPhysicsStep(); });
+        runPhase(ClassInfo::kOnPhysicsStep, [](Behaviour& b) { b.onPhysicsStep(); });
         for (Subsystem* s : subsystems_) s->physicsStep(static_cast<float>(step));
         time::engine::endPhysicsStep();
     }
@@ -718,10 +744,10 @@ void World::frame(float dt) {
     for (Subsystem* s : subsystems_) s->pointerEvents();
     runStarts();
 
-    runPhase([](Behaviour& b) { b.onUpdate(); });
+    runPhase(ClassInfo::kOnUpdate, [](Behaviour& b) { b.onUpdate(); });
     runDelayedCalls();
     runRoutines();
-    runPhase([](Behaviour& b) { b.onAfterUpdate(); });
+    runPhase(ClassInfo::kOnAfterUpdate, [](Behaviour& b) { b.onAfterUpdate(); });
 
     endOfFrame();
     for (Subsystem* s : subsystems_) s->render();

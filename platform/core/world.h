@@ -189,10 +189,15 @@ private:
     // class's execution order: one list per execution order, each in scene
     // order by the entities' labels. A new behaviour waits in arrivals_ and
     // is merged in at the next phase; a freed one leaves a hole (null).
+    struct OrderEntry {
+        Behaviour* behaviour;  // null: a hole
+        unsigned calls;        // its class's ClassInfo::frameCallbacks
+    };
     struct OrderList {
         int executionOrder = 0;
-        std::vector<Behaviour*> behaviours;
+        std::vector<OrderEntry> entries;
         size_t holes = 0;
+        unsigned calls = 0;  // every entry's calls or'ed: a phase none has skips the list
     };
     void rebuildOrder();
     void settleOrder();
@@ -201,7 +206,7 @@ private:
     void leaveOrder(Behaviour& b);
     int orderListFor(int executionOrder);
     template <class Fn>
-    void forEachInOrder(Fn&& fn);
+    void forEachInOrder(unsigned calls, Fn&& fn);
     void runStarts();
     void runDelayedCalls();
     void runRoutines();

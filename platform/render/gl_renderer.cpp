@@ -1014,7 +1014,7 @@ bool Renderer::Impl::worldTextStyle(const Camera& cam, const TextMesh& t, Matrix
     Vector3 camForward = cam.transform().forward();
     Vector3 pos = m.transformPoint(Vector3::zero());
     float along = std::max(0.01f, dot(pos - camPos, camForward));
-    float halfHeight = cam.orthographic ? cam.orthographicSize : along * std::tan(cam.fieldOfView * mathf::kDeg2Rad * 0.5f);
+    float halfHeight = cam.orthographic ? cam.orthographicSize : along * std::tan(cam.verticalFieldOfView() * mathf::kDeg2Rad * 0.5f);
     float onScreen = t.lineHeight() * maxScale(m) * static_cast<float>(targetH) / (2 * halfHeight);
     static const float steps[] = {12, 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256};
     float px = 256;
@@ -1123,7 +1123,7 @@ void Renderer::Impl::drawCamera(Camera& cam) {
     const Vector3 camRight = camRot * Vector3::right();
     const Vector3 camUp = camRot * Vector3::up();
     auto depthOf = [&](Vector3 p) { return cam.orthographic ? dot(p - camPos, camForward) : (p - camPos).magnitude(); };
-    const float viewHalfHeight = std::tan(cam.fieldOfView * mathf::kDeg2Rad * 0.5f);
+    const float viewHalfHeight = std::tan(cam.verticalFieldOfView() * mathf::kDeg2Rad * 0.5f);
     auto pixelsAcross = [&](Vector3 centre, float radius) {
         float along = std::max(0.01f, dot(centre - camPos, camForward));
         float halfHeight = cam.orthographic ? cam.orthographicSize : along * viewHalfHeight;

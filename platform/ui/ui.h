@@ -245,11 +245,12 @@ bool buttonCentre(Entity& e, Vector2& out, std::string& error);
 // in either direction.
 std::vector<Entity*> smallButtons(float minSize = kMinButtonSize);
 
-// What keeps the active buttons (all of them, or those in the subtree of
-// `under`) from being pressed on this screen, one line each naming the
-// button: not wholly on the screen above the banner's strip, covered at its
-// centre (see buttonCentre), overlapping another button, smaller than
-// kMinButtonSize. Empty when every one can be pressed.
+// What is wrong with the layout on this screen (of everything, or of the
+// subtree of `under`), one line each naming the element: something drawn
+// (an image, a label, a button, a stick) not wholly on the screen above the
+// banner's strip; a button covered at its centre (see buttonCentre) or
+// smaller than kMinButtonSize; two controls (buttons, sticks) overlapping.
+// Empty when everything shows and every button can be pressed.
 std::vector<std::string> layoutFaults(const Entity* under = nullptr);
 
 // Lays out every canvas and puts its commands at the front of

@@ -157,7 +157,8 @@ struct Builder {
     void children(Entity& e, const Box& box, const Affine& a, size_t index) {
         // A grid places the children itself, each in its cell.
         std::vector<GridCell> cells;
-        if (const GridLayout* grid = enabledComponent<GridLayout>(e)) {
+        const GridLayout* grid = enabledComponent<GridLayout>(e);
+        if (grid) {
             size_t shown = 0;
             for (Entity* child : e.children()) shown += child->activeSelf() && !child->destroyMarked();
             cells = gridCells(*grid, box.min, box.size, shown);
@@ -170,8 +171,7 @@ struct Builder {
             Affine inCell;
             if (!cells.empty()) {
                 const GridCell& c = cells[cell++];
-                Vector2 size = enabledComponent<GridLayout>(e)->cellSize;
-                b = {c.centre - size * 0.5f, size};
+                b = {c.centre - grid->cellSize * 0.5f, grid->cellSize};
                 inCell = Affine::scaleAbout(c.centre, {c.scale, c.scale});
             } else if (Placement r; placementOf(*child, aspect, r)) {
                 b = place(r, box);
@@ -668,6 +668,11 @@ std::string describe(const Rect& r) {
                   static_cast<double>(r.width), static_cast<double>(r.height));
     return buf;
 }
+template <class T>
+T* enabledOn(const Entity& e) {
+    T* c = e.getComponent<T>();
+    return c && c->enabled() ? c : nullptr;
+}
 bool inside(const Entity& e, const Entity* root) {
     for (const Entity* p = &e; p; p = p->parent())
         if (p == root) return true;
@@ -680,21 +685,57 @@ std::vector<std::string> layoutFaults(const Entity* under) {
     const auto nodes = detail::layOut(false);
     const Vector2 screenSize = screen::size();
     const float usable = screenSize.y - screen::bottomInset();
-    std::vector<const Node*> buttons;
-    for (const Node& n : nodes) {
-        const Button* b = n.entity->getComponent<Button>();
-        if (b && b->enabled() && b->interactable && (!under || inside(*n.entity, under))) buttons.push_back(&n);
-    }
     constexpr float slack = 0.5f;  // rounding of the layout
+    // Everything drawn (images, labels, sticks) must be wholly on the screen:
+    // nothing is cut at an edge or hidden under the banner.
+    for (const Node& n : nodes) {
+        if (n.parent == Node::kNone || (under && !inside(*n.entity, under))) continue;
+        const Text* text = enabledOn<Text>(*n.entity);
+        bool drawn = enabledOn<Image>(*n.entity) || enabledOn<Joystick>(*n.entity) ||
+                     enabledOn<Button>(*n.entity) || (text && !text->text.empty());
+        const Rect& r = n.rect;
+        if (!drawn ||
+            !(r.x < -slack || r.y < -slack || r.x + r.width > screenSize.x + slack || r.y + r.height > usable + slack))
+            continue;
+        char where[96];
+        std::snprintf(where, sizeof where, "%g x %g above a strip of %g", static_cast<double>(screenSize.x),
+                      static_cast<double>(usable), static_cast<double>(screenSize.y - usable));
+        out.push_back("'" + n.entity->path() + "' at " + describe(r) + " is not wholly on the screen (" + where + ")");
+    }
+    // The pieces laid straight on a canvas (badges, bars, panels, sticks,
+    // buttons) keep apart; what fills most of the canvas (a background, a
+    // dimming panel) is under or over everything by design.
+    std::vector<const Node*> pieces;
+    for (const Node& n : nodes) {
+        if (n.parent == Node::kNone || nodes[n.parent].parent != Node::kNone) continue;
+        if (under && !inside(*n.entity, under) && !inside(*under, n.entity)) continue;
+        const Text* text = enabledOn<Text>(*n.entity);
+        bool drawn = enabledOn<Image>(*n.entity) || enabledOn<Joystick>(*n.entity) || enabledOn<Button>(*n.entity) ||
+                     (text && !text->text.empty());
+        const Rect& canvas = nodes[n.parent].rect;
+        if (drawn && n.rect.width * n.rect.height < 0.5f * canvas.width * canvas.height) pieces.push_back(&n);
+    }
+    auto overlap = [&](const Rect& a, const Rect& b) {
+        float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+        float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+        return w > slack && h > slack;
+    };
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (size_t j = i + 1; j < pieces.size(); ++j)
+            if (overlap(pieces[i]->rect, pieces[j]->rect))
+                out.push_back("'" + pieces[i]->entity->path() + "' at " + describe(pieces[i]->rect) + " overlaps '" +
+                              pieces[j]->entity->path() + "' at " + describe(pieces[j]->rect));
+    // The controls: buttons, and the sticks, which must not overlap them.
+    std::vector<const Node*> buttons, controls;
+    for (const Node& n : nodes) {
+        if (under && !inside(*n.entity, under)) continue;
+        const Button* b = enabledOn<Button>(*n.entity);
+        if (b && b->interactable) buttons.push_back(&n);
+        if ((b && b->interactable) || enabledOn<Joystick>(*n.entity)) controls.push_back(&n);
+    }
     for (const Node* n : buttons) {
         const std::string who = "'" + n->entity->path() + "'";
         const Rect& r = n->rect;
-        if (r.x < -slack || r.y < -slack || r.x + r.width > screenSize.x + slack || r.y + r.height > usable + slack) {
-            char where[96];
-            std::snprintf(where, sizeof where, "%g x %g above a strip of %g", static_cast<double>(screenSize.x),
-                          static_cast<double>(usable), static_cast<double>(screenSize.y - usable));
-            out.push_back(who + " at " + describe(r) + " is not wholly on the screen (" + where + ")");
-        }
         Vector2 centre;
         std::string error;
         if (!buttonCentre(*n->entity, centre, error)) out.push_back(error);
@@ -703,14 +744,14 @@ std::vector<std::string> layoutFaults(const Entity* under) {
             out.push_back(who + " at " + describe(r) + " is smaller than " + std::to_string(static_cast<int>(kMinButtonSize)) +
                           " reference pixels");
     }
-    for (size_t i = 0; i < buttons.size(); ++i)
-        for (size_t j = i + 1; j < buttons.size(); ++j) {
-            const Node& a = *buttons[i];
-            const Node& b = *buttons[j];
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const Node& a = *controls[i];
+            const Node& b = *controls[j];
             if (inside(*a.entity, b.entity) || inside(*b.entity, a.entity)) continue;
-            float w = std::min(a.rect.x + a.rect.width, b.rect.x + b.rect.width) - std::max(a.rect.x, b.rect.x);
-            float h = std::min(a.rect.y + a.rect.height, b.rect.y + b.rect.height) - std::max(a.rect.y, b.rect.y);
-            if (w > slack && h > slack)
+            bool both = std::find(pieces.begin(), pieces.end(), &a) != pieces.end() &&
+                        std::find(pieces.begin(), pieces.end(), &b) != pieces.end();
+            if (!both && overlap(a.rect, b.rect))
                 out.push_back("'" + a.entity->path() + "' at " + describe(a.rect) + " overlaps '" + b.entity->path() + "' at " +
                               describe(b.rect));
         }

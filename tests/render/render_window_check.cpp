@@ -463,6 +463,59 @@ TEST(RenderWindowInput, FingersArriveInPixels) {
     EXPECT_FALSE(input::findTouch(0, t));
 }
 
+// A phone's system sends mouse events made from the finger beside the
+// finger's own: they press and move the pointer but leave the device a
+// handheld one, and the lift is one release.
+TEST(RenderWindowInput, MouseEventsMadeFromAFingerKeepItHandheld) {
+    input::setDeviceType(DeviceType::Desktop);
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.fingerId = 42;
+    f.tfinger.x = 0.5f;
+    f.tfinger.y = 0.5f;
+    SDL_Event m{};
+    m.type = SDL_MOUSEBUTTONDOWN;
+    m.button.which = SDL_TOUCH_MOUSEID;
+    m.button.button = SDL_BUTTON_LEFT;
+    m.button.x = 640;
+    m.button.y = 360;
+    push(m);
+    push(f);
+    step();
+    EXPECT_EQ(input::deviceType(), DeviceType::Handheld);
+    EXPECT_TRUE(input::primaryPressed());
+    EXPECT_TRUE(input::getMouseButton(0));
+    m.type = SDL_MOUSEMOTION;
+    m.motion.which = SDL_TOUCH_MOUSEID;
+    m.motion.x = 700;
+    m.motion.y = 360;
+    push(m);
+    step();
+    EXPECT_EQ(input::deviceType(), DeviceType::Handheld) << "a made-up motion is not a mouse";
+    m = SDL_Event{};
+    m.type = SDL_MOUSEBUTTONUP;
+    m.button.which = SDL_TOUCH_MOUSEID;
+    m.button.button = SDL_BUTTON_LEFT;
+    m.button.x = 700;
+    m.button.y = 360;
+    f.type = SDL_FINGERUP;
+    push(m);
+    push(f);
+    step();
+    EXPECT_TRUE(input::primaryReleased());
+    EXPECT_FALSE(input::primaryHeld());
+    step();
+    EXPECT_FALSE(input::primaryReleased());
+    // a real mouse moved: a desk again
+    m = SDL_Event{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.x = 10;
+    m.motion.y = 10;
+    push(m);
+    step();
+    EXPECT_EQ(input::deviceType(), DeviceType::Desktop);
+}
+
 TEST(RenderWindowInput, WheelScrollsAndF3TogglesTheOverlay) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;

@@ -2,6 +2,8 @@
 // into the world must agree, for both projections, at any camera pose.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/camera.h"
 #include "platform/core/world.h"
 
@@ -45,6 +47,36 @@ TEST_F(CameraTest, ScreenAxesRunRightAndDown) {
     EXPECT_GT(right.x, 640);
     EXPECT_LT(up.y, 360);
     EXPECT_LT(cam->worldToScreenPoint({0, 0, -5}).z, 0);  // behind
+}
+
+// A least horizontal angle widens the view on a narrow screen only: a point
+// at the edge of that angle stays on the screen whatever its shape.
+TEST_F(CameraTest, ALeastHorizontalAngleWidensANarrowView) {
+    cam->fieldOfView = 60;
+    cam->minHorizontalFieldOfView = 66;
+    struct Case {
+        Vector2 screen;
+        bool widened;
+    } cases[] = {{{1280, 720}, false}, {{1024, 768}, false}, {{720, 1280}, true}, {{600, 1400}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        screen::setSize(c.screen);
+        EXPECT_EQ(cam->verticalFieldOfView() > 60.01f, c.widened);
+        // 33 degrees to the right, 10 ahead: on the screen, at its edge when widened
+        Vector3 edge = cam->worldToScreenPoint({10 * std::tan(33 * mathf::kDeg2Rad), 0, 10});
+        EXPECT_LE(edge.x, c.screen.x + 0.01f);
+        if (c.widened) {
+            EXPECT_NEAR(edge.x, c.screen.x, 0.5f);
+        }
+        // and a ray through the screen's corner meets what the projection put there
+        Ray r = cam->screenPointToRay({c.screen.x, c.screen.y * 0.5f});
+        Vector3 back = cam->worldToScreenPoint(r.at(10));
+        EXPECT_NEAR(back.x, c.screen.x, 0.5f);
+    }
+    cam->minHorizontalFieldOfView = 0;
+    screen::setSize({720, 1280});
+    EXPECT_EQ(cam->verticalFieldOfView(), 60) << "none asked for";
+    screen::setSize({1280, 720});
 }
 
 struct Pose {

@@ -35,15 +35,8 @@ TEST_F(PropsCourse, ABouncerThrowsThePlayerAwayAndStunsIt) {
         SCOPED_TRACE(c.fields);
         // The player falls onto a pad: the pad's normal points down at it.
         scene(std::string(R"(
-entity Pad { position: (0, -0.5, 0) BoxCollider { size: (6, 1, 6) } Bounce { )") + c.fields + R"( } }
-entity Hero {
-  tag: "Player"
-  position: (0, 0.3, 0)
-  Rigidbody { constraints: FreezeRotation }
-  CapsuleCollider { radius: 0.5, height: 2, center: (0, 1, 0) }
-  CharacterController { }
-}
-)");
+entity Pad { position: (0, -0.5, 0) BoxCollider { size: (6, 1, 6) } Bounce { )") + c.fields + " } }" +
+              propstest::hero("(0, 0.3, 0)"));
         int guard = 0;
         while (!hero()->stunned() && ++guard < 100) steps(1);
         ASSERT_TRUE(hero()->stunned());
@@ -85,21 +78,14 @@ entity Stray { tag: "Player" position: (2, 1, 0) Rigidbody { } SphereCollider { 
 
 // ---- FallPlat and KillZone ----
 
-const char* const kPlatform = R"(
+const std::string kPlatform = R"(
 entity Plat {
   position: (0, 3, 0)
   BoxCollider { size: (4, 0.5, 4), center: (0, -0.25, 0) }
   BoxCollider { isTrigger: true, size: (4, 0.6, 4), center: (0, 0.3, 0) }
   FallPlat { }
 }
-entity Hero {
-  tag: "Player"
-  position: (0, 3.1, 0)
-  Rigidbody { constraints: FreezeRotation }
-  CapsuleCollider { radius: 0.5, height: 2, center: (0, 1, 0) }
-  CharacterController { }
-}
-)";
+)" + propstest::hero("(0, 3.1, 0)");
 
 TEST_F(PropsCourse, APlatformFallsItsTimeAfterThePlayerStepsOn) {
     for (float fallTime : {0.5f, 1.2f}) {

@@ -268,7 +268,7 @@ TEST_F(PropsYard, AShooterActsOnAClickAndEveryFrameOfOneFinger) {
         int frames, presses;
     } cases[] = {
         {"a click", [] { input::queuePointerDown(0, {10, 10}); }, [] { input::queuePointerUp(0, {10, 10}); }, 10, 1},
-        {"one finger", [] { input::queueTouches(1); }, [] { input::queueTouches(0); }, 10, 11},
+        {"one finger", [] { input::queueTouches(1); }, [] { input::queueTouches(0); }, 10, 10},
         {"two fingers", [] { input::queueTouches(2); }, [] { input::queueTouches(0); }, 10, 0},
     };
     // Balls without a shape, so that those thrown together stay.
@@ -282,7 +282,8 @@ TEST_F(PropsYard, AShooterActsOnAClickAndEveryFrameOfOneFinger) {
         frames(c.frames);
         c.release();
         frames(3);
-        // The ended touch still counts in the frame that reports it.
+        // One finger down for ten frames acts in each of them; its release is
+        // no finger on the screen.
         EXPECT_EQ(get<Shooter>("/Kid")->presses, c.presses);
         EXPECT_EQ(static_cast<int>(w().findObjectsOfType<Bullet>().size()), c.presses) << "bullet mode throws";
     }

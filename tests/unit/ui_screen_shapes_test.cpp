@@ -132,6 +132,10 @@ entity Canvas {
   entity Left { UiRect { anchoredPosition: (-500, 0), sizeDelta: (200, 200) } Button { } }
   entity Over { UiRect { anchoredPosition: (-420, 0), sizeDelta: (200, 200) } Button { } }
   entity Off { active: false UiRect { anchoredPosition: (0, 0), sizeDelta: (900, 900) } Button { } }
+  entity Badge { UiRect { anchoredPosition: (0, 300), sizeDelta: (300, 100) } Image { raycastTarget: false } }
+  entity Panel { UiRect { anchoredPosition: (100, 300), sizeDelta: (300, 100) } Image { raycastTarget: false } }
+  entity Dim { UiRect { anchorMin: (0, 0), anchorMax: (1, 1), sizeDelta: (0, 0) } Image { raycastTarget: false } }
+  entity Label { UiRect { anchoredPosition: (0, -340), sizeDelta: (300, 100) } Text { text: "cut" } }
 }
 )");
     ty::screen::setSize({1280, 720});
@@ -145,6 +149,9 @@ entity Canvas {
     EXPECT_TRUE(has("'/Canvas/Tiny'", "smaller than 120"));
     EXPECT_TRUE(has("'/Canvas/Left'", "overlaps '/Canvas/Over'"));
     EXPECT_TRUE(has("'/Canvas/Left'", "covered by '/Canvas/Over'"));
+    EXPECT_TRUE(has("'/Canvas/Badge'", "overlaps '/Canvas/Panel'")) << "pieces on the canvas keep apart";
+    EXPECT_FALSE(has("'/Canvas/Dim'", "")) << "what fills the canvas lies under or over all by design";
+    EXPECT_TRUE(has("'/Canvas/Label'", "not wholly on the screen")) << "a label cut at the bottom edge";
     EXPECT_FALSE(has("'/Canvas/Fine'", "")) << "nothing against the button that is fine";
     EXPECT_FALSE(has("'/Canvas/Off'", "")) << "inactive buttons are not on the screen";
     EXPECT_EQ(ty::ui::layoutFaults(at("/Canvas/Fine")).size(), 0u);
