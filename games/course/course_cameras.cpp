@@ -1,7 +1,10 @@
 #include "games/course/course_cameras.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "platform/core/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
@@ -41,6 +44,23 @@ void CameraFollow::CameraMoveRoteit() {
     transform().setLocalEulerAngles({0, 0, 0});
 }
 
+// ---- CourseCameraFit -----------------------------------------------------------
+
+void CourseCameraFit::onStart() {
+    if (ty::Camera* cam = entity().getComponent<ty::Camera>()) baseFieldOfView = cam->fieldOfView;
+    else ty::log::error("CourseCameraFit on '" + entity().path() + "': no Camera on its entity");
+}
+
+void CourseCameraFit::onUpdate() {
+    ty::Camera* cam = entity().getComponent<ty::Camera>();
+    if (!cam || cam->aspect() <= 0) return;
+    const float across = std::tan(horizontalFieldOfView * 0.5f * ty::mathf::kDeg2Rad);
+    const float needed = 2 * std::atan(across / cam->aspect()) * ty::mathf::kRad2Deg;
+    cam->fieldOfView = std::clamp(std::max(baseFieldOfView, needed), 1.0f, 150.0f);
+}
+
+// ---- registration --------------------------------------------------------------
+
 void registerCourseCameraTypes(ty::Registry& r) {
     r.add<CameraControlGame3>("CameraControlGame3")
         .field("loaderPlayer", &CameraControlGame3::loaderPlayer)
@@ -51,6 +71,9 @@ void registerCourseCameraTypes(ty::Registry& r) {
         .field("CarPlayer", &CameraFollow::CarPlayer)
         .field("cameraOffset", &CameraFollow::cameraOffset)
         .method("CameraMoveRoteit", &CameraFollow::CameraMoveRoteit);
+    r.add<CourseCameraFit>("CourseCameraFit")
+        .field("horizontalFieldOfView", &CourseCameraFit::horizontalFieldOfView)
+        .field("baseFieldOfView", &CourseCameraFit::baseFieldOfView);
 }
 
 }  // namespace truckyard

@@ -31,6 +31,19 @@ public:
     void CameraMoveRoteit();
 };
 
+// Keeps the course in view whatever the screen's shape: on a narrow screen
+// (a phone held upright) it widens the camera's field of view so that the
+// view across is never narrower than `horizontalFieldOfView`. Scene wiring:
+// a Camera on its own entity.
+class CourseCameraFit : public ty::Behaviour {
+public:
+    float horizontalFieldOfView = 85;  // degrees across, at the least
+    float baseFieldOfView = 0;         // the scene's own (vertical) field of view, taken on the first frame
+
+    void onStart() override;
+    void onUpdate() override;
+};
+
 void registerCourseCameraTypes(ty::Registry& r);
 
 }  // namespace truckyard
