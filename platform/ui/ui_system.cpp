@@ -686,15 +686,30 @@ std::vector<std::string> layoutFaults(const Entity* under) {
     // The pieces laid straight on a canvas (badges, bars, panels, sticks,
     // buttons) keep apart; what fills most of the canvas (a background, a
     // dimming panel) is under or over everything by design.
-    std::vector<const Node*> pieces;
+    struct Piece {
+        const Node* node;
+        Rect drawn;  // a bare label: only where its words are, not its whole rectangle
+    };
+    std::vector<Piece> pieces;
     for (const Node& n : nodes) {
         if (n.parent == Node::kNone || nodes[n.parent].parent != Node::kNone) continue;
         if (under && !inside(*n.entity, under) && !inside(*under, n.entity)) continue;
         const Text* text = enabledOn<Text>(*n.entity);
-        bool drawn = enabledOn<Image>(*n.entity) || enabledOn<Joystick>(*n.entity) || enabledOn<Button>(*n.entity) ||
-                     (text && !text->text.empty());
+        bool solid = enabledOn<Image>(*n.entity) || enabledOn<Joystick>(*n.entity) || enabledOn<Button>(*n.entity);
+        bool words = text && !text->text.empty() && n.scaleX > 0 && n.scaleY > 0;
         const Rect& canvas = nodes[n.parent].rect;
-        if (drawn && n.rect.width * n.rect.height < 0.5f * canvas.width * canvas.height) pieces.push_back(&n);
+        if (!(solid || words) || n.rect.width * n.rect.height >= 0.5f * canvas.width * canvas.height) continue;
+        Rect drawn = n.rect;
+        if (!solid) {
+            float size = text->fittedFontSize(n.rect.width / n.scaleX, n.rect.height / n.scaleY) * n.scaleY;
+            Vector2 need = estimateTextSize(text->text, size, text->richText);
+            float w = std::min(need.x, n.rect.width), h = std::min(need.y, n.rect.height);
+            float x = text->alignment == TextAlign::Left    ? n.rect.x
+                      : text->alignment == TextAlign::Right ? n.rect.x + n.rect.width - w
+                                                            : n.rect.x + (n.rect.width - w) * 0.5f;
+            drawn = {x, n.rect.y + (n.rect.height - h) * 0.5f, w, h};
+        }
+        pieces.push_back({&n, drawn});
     }
     auto overlap = [&](const Rect& a, const Rect& b) {
         float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
@@ -703,9 +718,9 @@ std::vector<std::string> layoutFaults(const Entity* under) {
     };
     for (size_t i = 0; i < pieces.size(); ++i)
         for (size_t j = i + 1; j < pieces.size(); ++j)
-            if (overlap(pieces[i]->rect, pieces[j]->rect))
-                out.push_back("'" + pieces[i]->entity->path() + "' at " + describe(pieces[i]->rect) + " overlaps '" +
-                              pieces[j]->entity->path() + "' at " + describe(pieces[j]->rect));
+            if (overlap(pieces[i].drawn, pieces[j].drawn))
+                out.push_back("'" + pieces[i].node->entity->path() + "' at " + describe(pieces[i].drawn) + " overlaps '" +
+                              pieces[j].node->entity->path() + "' at " + describe(pieces[j].drawn));
     // The controls: buttons, and the sticks, which must not overlap them.
     std::vector<const Node*> buttons, controls;
     for (const Node& n : nodes) {
@@ -730,8 +745,10 @@ std::vector<std::string> layoutFaults(const Entity* under) {
             const Node& a = *controls[i];
             const Node& b = *controls[j];
             if (inside(*a.entity, b.entity) || inside(*b.entity, a.entity)) continue;
-            bool both = std::find(pieces.begin(), pieces.end(), &a) != pieces.end() &&
-                        std::find(pieces.begin(), pieces.end(), &b) != pieces.end();
+            auto isPiece = [&](const Node& n) {
+                return std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) { return p.node == &n; });
+            };
+            bool both = isPiece(a) && isPiece(b);
             if (!both && overlap(a.rect, b.rect))
                 out.push_back("'" + a.entity->path() + "' at " + describe(a.rect) + " overlaps '" + b.entity->path() + "' at " +
                               describe(b.rect));

@@ -136,6 +136,9 @@ entity Canvas {
   entity Panel { UiRect { anchoredPosition: (100, 300), sizeDelta: (300, 100) } Image { raycastTarget: false } }
   entity Dim { UiRect { anchorMin: (0, 0), anchorMax: (1, 1), sizeDelta: (0, 0) } Image { raycastTarget: false } }
   entity Label { UiRect { anchoredPosition: (0, -340), sizeDelta: (300, 100) } Text { text: "cut" } }
+  entity Corner { UiRect { anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), sizeDelta: (100, 200) } Image { } }
+  entity Title { UiRect { anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), anchoredPosition: (0, -150), sizeDelta: (600, 100) }
+                 Text { text: "Hi", fontSize: 48 } }
 }
 )");
     ty::screen::setSize({1280, 720});
@@ -152,6 +155,7 @@ entity Canvas {
     EXPECT_TRUE(has("'/Canvas/Badge'", "overlaps '/Canvas/Panel'")) << "pieces on the canvas keep apart";
     EXPECT_FALSE(has("'/Canvas/Dim'", "")) << "what fills the canvas lies under or over all by design";
     EXPECT_TRUE(has("'/Canvas/Label'", "not wholly on the screen")) << "a label cut at the bottom edge";
+    EXPECT_FALSE(has("'/Canvas/Title'", "overlaps")) << "a bare label counts where its words are";
     EXPECT_FALSE(has("'/Canvas/Fine'", "")) << "nothing against the button that is fine";
     EXPECT_FALSE(has("'/Canvas/Off'", "")) << "inactive buttons are not on the screen";
     EXPECT_EQ(ty::ui::layoutFaults(at("/Canvas/Fine")).size(), 0u);
