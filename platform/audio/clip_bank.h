@@ -33,7 +33,21 @@ inline constexpr std::array<std::string_view, 16> kEffectClipNames = {
 // The truck engine: a loop whose pitch follows the truck's speed.
 inline constexpr std::string_view kEngineClipName = "ENGINE";
 
-// Synthesises every clip of the game: the sixteen effects, then ENGINE.
+// The music: a cheerful loop for the menus and one per game, each
+// repeating without a seam and mixed well below the effects.
+inline constexpr std::array<std::string_view, 8> kMusicClipNames = {
+    "MUSIC_MENU", "MUSIC_ASSEMBLY", "MUSIC_GARAGE", "MUSIC_COURSE",
+    "MUSIC_TRIPLES", "MUSIC_QUIZ", "MUSIC_RUNNER", "MUSIC_PARKING",
+};
+
+inline bool isMusicClip(std::string_view name) {
+    for (std::string_view m : kMusicClipNames)
+        if (m == name) return true;
+    return false;
+}
+
+// Synthesises every clip of the game: the sixteen effects, ENGINE, then the
+// music loops.
 // Deterministic: the same samples on every run.
 std::vector<Clip> synthesizeClips();
 
