@@ -53,12 +53,16 @@ void setSoundOn(bool on) {
 
 void applySoundSetting() { ty::audio::setMuted(!soundOn()); }
 
-void MusicPlayer::onStart() {
+void MusicPlayer::onStart() { callLater("StartMusic", startDelay); }
+
+void MusicPlayer::StartMusic() {
     ty::audio::AudioSource* s = source.get();
     if (!s || !music) {
         ty::log::warning("MusicPlayer on '" + entity().path() + "': no source or no music");
         return;
     }
+    if (!ty::audio::clipBank().find(music.name) && ty::audio::isMusicClip(music.name))
+        ty::audio::addClip(ty::audio::synthesizeMusic(music.name));
     s->setClip(music);
     s->setLoop(true);
     s->play();
@@ -101,7 +105,11 @@ void registerSoundTypes(ty::Registry& r) {
         .field("correctFX", &SoundManager::correctFX)
         .field("wrondFX", &SoundManager::wrondFX)
         .method("PlayFx", &SoundManager::PlayFx);
-    r.add<MusicPlayer>("MusicPlayer").field("source", &MusicPlayer::source).field("music", &MusicPlayer::music);
+    r.add<MusicPlayer>("MusicPlayer")
+        .field("source", &MusicPlayer::source)
+        .field("music", &MusicPlayer::music)
+        .field("startDelay", &MusicPlayer::startDelay)
+        .method("StartMusic", &MusicPlayer::StartMusic);
     r.add<SoundToggle>("SoundToggle").field("label", &SoundToggle::label).method("Toggle", &SoundToggle::Toggle);
     r.add<SoundButton>("SoundButton").method("MotorPlay", &SoundButton::MotorPlay).method("SignalPlay", &SoundButton::SignalPlay);
 }

@@ -62,15 +62,19 @@ void setSoundOn(bool on);
 // settings give stays as it is); every scene's sound service calls it.
 void applySoundSetting();
 
-// The scene's music: its loop played on `source`, round and round, from the
-// scene's start. The scene names the loop (one of the clip bank's MUSIC_*).
+// The scene's music: its loop played on `source`, round and round, shortly
+// after the scene starts. The scene names the loop (one of the clip bank's
+// MUSIC_*); a loop is made the first time it plays, once the scene's first
+// frames are on screen.
 class MusicPlayer : public ty::Behaviour {
 public:
     // ---- set by the scene ----
     ty::Handle<ty::audio::AudioSource> source;  // quiet and looping, playOnAwake off
     ty::AssetRef music;
+    float startDelay = 0.3f;  // seconds: the first frames go out before the loop is made
 
     void onStart() override;
+    void StartMusic();
 };
 
 // The hub's sound button: flips sound on and off and says which it is.

@@ -779,7 +779,7 @@ Clip compose(const Song& song) {
     return finish(song.name, b, 0.2f, true);
 }
 
-std::vector<Clip> music() {
+Clip musicNamed(std::string_view name) {
     const std::vector<Partial> flute = {{1, 1, 0}, {2, 0.15f, 0}, {3, 0.05f, 0}};
     const std::vector<Partial> marimba = {{1, 1, 0}, {4, 0.25f, 18}, {10, 0.04f, 40}};
     const std::vector<Partial> whistle = {{1, 1, 0}, {2, 0.06f, 0}};
@@ -801,16 +801,16 @@ std::vector<Clip> music() {
         // Parking: a calm little tune.
         {"MUSIC_PARKING", 96, 587.3f, "3-2-1-2- 3-3-3--- 2-2-2--- 3-5-5---", {1, 5, 6, 4}, flute, 0.5f, false},
     };
-    std::vector<Clip> out;
-    for (const Song& song : songs) out.push_back(compose(song));
-    return out;
+    for (const Song& song : songs)
+        if (song.name == name) return compose(song);
+    return Clip{};
 }
 
 }  // namespace
 
 std::vector<Clip> synthesizeClips() {
     std::vector<Clip> clips;
-    clips.reserve(kEffectClipNames.size() + 1 + kMusicClipNames.size());
+    clips.reserve(kEffectClipNames.size() + 1);
     clips.push_back(buttonPress());
     clips.push_back(gameOver());
     clips.push_back(gameWin());
@@ -828,9 +828,10 @@ std::vector<Clip> synthesizeClips() {
     clips.push_back(correct());
     clips.push_back(wrond());
     clips.push_back(engine());
-    for (Clip& c : music()) clips.push_back(std::move(c));
     return clips;
 }
+
+Clip synthesizeMusic(std::string_view name) { return musicNamed(name); }
 
 // ---- the bank ----------------------------------------------------------------
 

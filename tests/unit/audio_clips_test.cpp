@@ -22,9 +22,14 @@ const std::vector<Clip>& clips() {
     return c;
 }
 
+// A clip of the bank, or a music loop (made once).
 const Clip& clipNamed(const std::string& name) {
     for (const Clip& c : clips())
         if (c.name == name) return c;
+    static std::vector<Clip>* loops = new std::vector<Clip>();
+    for (const Clip& c : *loops)
+        if (c.name == name) return c;
+    if (ty::audio::isMusicClip(name)) return loops->emplace_back(ty::audio::synthesizeMusic(name));
     static const Clip none;
     ADD_FAILURE() << "no clip " << name;
     return none;
@@ -43,19 +48,13 @@ std::vector<std::string> soundNames() {
     return names;
 }
 std::vector<std::string> musicNames() { return {ty::audio::kMusicClipNames.begin(), ty::audio::kMusicClipNames.end()}; }
-std::vector<std::string> allNames() {
-    std::vector<std::string> names = soundNames();
-    for (const std::string& m : musicNames()) names.push_back(m);
-    return names;
-}
 
-TEST(AudioClipBank, HoldsExactlyTheEffectsTheEngineAndTheMusicUnderTheirNames) {
-    const std::vector<std::string> expected = {"BUTTONPRESS",   "GAMEOVER",      "GAMEWIN",      "PLACEPART",     "MOTOR",
-                                               "SIGNAL",        "COIN",          "BOX",          "OIL",           "CARBREAK",
-                                               "TRUCKCRASH",    "CUBEFINISH",    "CUBECOLOR",    "BOMBACUBE",     "CORRECT",
-                                               "WROND",         "ENGINE",        "MUSIC_MENU",   "MUSIC_ASSEMBLY", "MUSIC_GARAGE",
-                                               "MUSIC_COURSE",  "MUSIC_TRIPLES", "MUSIC_QUIZ",   "MUSIC_RUNNER",  "MUSIC_PARKING"};
-    EXPECT_EQ(allNames(), expected);
+
+TEST(AudioClipBank, HoldsExactlyTheEffectsAndTheEngineUnderTheirNames) {
+    const std::vector<std::string> expected = {"BUTTONPRESS", "GAMEOVER", "GAMEWIN", "PLACEPART", "MOTOR", "SIGNAL",
+                                               "COIN", "BOX", "OIL", "CARBREAK", "TRUCKCRASH", "CUBEFINISH",
+                                               "CUBECOLOR", "BOMBACUBE", "CORRECT", "WROND", "ENGINE"};
+    EXPECT_EQ(soundNames(), expected);
     std::vector<std::string> made;
     for (const Clip& c : clips()) made.push_back(c.name);
     EXPECT_EQ(made, expected);
@@ -211,6 +210,19 @@ TEST_P(AudioMusic, LoopsWithoutASeamBelowEveryEffect) {
 
 INSTANTIATE_TEST_SUITE_P(Audio, AudioMusic, ::testing::ValuesIn(musicNames()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+TEST(AudioMusic, EachLoopIsItsOwnAndTheSameOnEveryRun) {
+    EXPECT_EQ(musicNames(), (std::vector<std::string>{"MUSIC_MENU", "MUSIC_ASSEMBLY", "MUSIC_GARAGE", "MUSIC_COURSE",
+                                                      "MUSIC_TRIPLES", "MUSIC_QUIZ", "MUSIC_RUNNER", "MUSIC_PARKING"}));
+    std::set<std::vector<int16_t>> distinct;
+    for (const std::string& name : musicNames()) {
+        EXPECT_EQ(clipNamed(name).name, name);
+        distinct.insert(clipNamed(name).samples);
+    }
+    EXPECT_EQ(distinct.size(), musicNames().size());
+    EXPECT_EQ(ty::audio::synthesizeMusic("MUSIC_QUIZ").samples, clipNamed("MUSIC_QUIZ").samples);
+    EXPECT_TRUE(ty::audio::synthesizeMusic("MUSIC_NONE").samples.empty());
+}
 
 TEST(AudioMusic, OnlyTheLoopsCountAsMusic) {
     EXPECT_FALSE(ty::audio::isMusicClip("ENGINE"));
