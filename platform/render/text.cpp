@@ -179,9 +179,10 @@ void addOutline(Image& img, float width) {
         std::copy(row, row + w, f.begin());
         distanceLine(f.data(), row, w, v.data(), z.data());
     }
+    const float reach = (width + 0.5f) * (width + 0.5f);
     for (size_t i = 0; i < count; ++i) {
+        if (dist[i] >= reach) continue;
         float ring = std::clamp(width + 0.5f - std::sqrt(dist[i]), 0.0f, 1.0f);
-        if (ring <= 0) continue;
         uint8_t* p = &img.rgba[i * 4];
         float a = p[3] / 255.0f;
         float all = a + (1 - a) * ring;
