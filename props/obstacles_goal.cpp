@@ -5,8 +5,9 @@
 #include "platform/core/world.h"
 #include "platform/physics/character_controller.h"
 #include "props/contact.h"
-#include "props/downhill_gem.h"
 #include "shell/sound.h"
+#include "props/downhill_gem.h"
+#include "props/win_panel.h"
 
 namespace truckyard {
 
@@ -44,8 +45,7 @@ void ObstaclesGoal::onTriggerEnter(ty::Collider& other) {
         if (auto* body = c->entity().getComponent<ty::Rigidbody>()) body->setVelocity({});
     }
     writeLabels();
-    if (ty::Entity* p = winPanel.get()) p->setActive(true);
-    SoundManager::play(FxTypes::GAMEWIN);
+    showWinPanel(winPanel, controls);
 }
 
 void registerObstaclesGoalTypes(ty::Registry& r) {
@@ -53,6 +53,7 @@ void registerObstaclesGoalTypes(ty::Registry& r) {
         .field("gemLabel", &ObstaclesGoal::gemLabel)
         .field("winPanel", &ObstaclesGoal::winPanel)
         .field("winLabel", &ObstaclesGoal::winLabel)
+        .field("controls", &ObstaclesGoal::controls)
         .field("gemsTotal", &ObstaclesGoal::gemsTotal)
         .field("gemsTaken", &ObstaclesGoal::gemsTaken)
         .field("finished", &ObstaclesGoal::finished);

@@ -9,7 +9,8 @@
 
 namespace truckyard {
 
-// Scene: a UiRect (with an Image) on a canvas.
+// Scene: a UiRect with an Image (which catches the pointer) on a canvas; a
+// press on a panel shown over the button does not reach it.
 class PropsPressButton : public ty::Behaviour {
 public:
     ty::CallbackList onPress;

@@ -5,6 +5,7 @@
 #include "platform/physics/collider.h"
 #include "props/bullet.h"
 #include "props/shooter.h"
+#include "props/win_panel.h"
 #include "shell/sound.h"
 
 namespace truckyard {
@@ -26,9 +27,7 @@ void YardScore::TargetDown() {
     ++targetsDown;
     writeLabel();
     SoundManager::play(FxTypes::COIN);
-    if (targetsDown < targetsTotal) return;
-    if (ty::Entity* p = winPanel.get()) p->setActive(true);
-    SoundManager::play(FxTypes::GAMEWIN);
+    if (targetsDown == targetsTotal) showWinPanel(winPanel, controls);
 }
 
 // ---- targets ----------------------------------------------------------------------
@@ -52,6 +51,7 @@ void registerYardTargetTypes(ty::Registry& r) {
     r.add<YardScore>("YardScore")
         .field("label", &YardScore::label)
         .field("winPanel", &YardScore::winPanel)
+        .field("controls", &YardScore::controls)
         .field("targetsTotal", &YardScore::targetsTotal)
         .field("targetsDown", &YardScore::targetsDown)
         .method("TargetDown", &YardScore::TargetDown);

@@ -2,6 +2,8 @@
 // The play yard's targets and their score: a ball that hits a standing
 // target knocks it flat with a pop, the label counts the targets down, and
 // when every one is down the well-done panel comes up with the win sound.
+#include <vector>
+
 #include "platform/core/entity.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
@@ -17,6 +19,7 @@ class YardScore : public ty::Behaviour {
 public:
     ty::Handle<ty::Text> label;      // "down / all"
     ty::EntityRef winPanel;          // inactive until every target is down
+    std::vector<ty::EntityRef> controls;  // the play controls the panel would cover, hidden with it
 
     int targetsTotal = 0;            // run-time
     int targetsDown = 0;

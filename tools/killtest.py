@@ -10,7 +10,7 @@ PRAGMA integrity_check, hold every value whose write had returned (the
 driver prints a command's line only after the command, and so the write,
 is done), and every level key must hold a level in its range.
 
-    tools/killtest.py RUNS [--game BUILD/app/truckyard] [--seed N] [--keep DIR]
+    tools/killtest.py RUNS [--game BUILD/app/truckyard] [--seed N] [--keep DIR] [--advances N]
 
 Prints one line per failure and a summary; exit status 1 on any failure.
 """
@@ -36,7 +36,7 @@ LEVEL_KEYS = {
     "Game1NumberDivide": 9,
 }
 RUNNER_KEYS = ["Game1NumberPlus", "Game1NumberMinus", "Game1NumberMultiply", "Game1NumberDivide"]
-ADVANCES_PER_RUN = 200
+ADVANCES_PER_RUN = 200  # a run's length; --advances changes it
 
 
 def advance(level, limit):
@@ -44,7 +44,7 @@ def advance(level, limit):
     return 1 if level + 1 > limit else level + 1
 
 
-def make_script(rng, run):
+def make_script(rng, run, advances):
     """A driver script, and what each of its lines does to the store:
     ("set", key, value), ("advance", key), ("get", key), ("load", scene) or
     None."""
@@ -55,7 +55,7 @@ def make_script(rng, run):
         ops.append(op)
 
     scene = None
-    for i in range(ADVANCES_PER_RUN):
+    for i in range(advances):
         if i % 10 == 0:
             add("prefs set killtest.run %d" % run, ("set", "killtest.run", run))
         if rng.random() < 0.5:
@@ -79,11 +79,11 @@ def make_script(rng, run):
     return "\n".join(lines) + "\n", ops
 
 
-def run_once(game, store, script, kill_after):
+def run_once(game, assets, store, script, kill_after):
     """Runs the game until it ends or `kill_after` seconds pass. Returns
     (killed, the JSON lines printed, every line printed, stderr)."""
     proc = subprocess.Popen(
-        [game, "--headless", "--prefs", store, "--script", "-"],
+        [game, "--headless", "--assets", assets, "--prefs", store, "--script", "-"],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     err_chunks = []
     reader = threading.Thread(target=lambda: err_chunks.append(proc.stderr.read()), daemon=True)
@@ -173,25 +173,33 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("runs", type=int)
     ap.add_argument("--game", default=os.path.join(root, "build", "app", "truckyard"))
+    ap.add_argument("--assets", default=os.path.join(root, "assets"))
     ap.add_argument("--seed", type=int, default=int(time.time()))
     ap.add_argument("--keep", help="keep the store and failing runs' output in this directory")
+    ap.add_argument("--advances", type=int, default=ADVANCES_PER_RUN,
+                    help="level advances a run (fewer: shorter runs where writes are slow)")
     args = ap.parse_args()
     rng = random.Random(args.seed)
     work = args.keep or tempfile.mkdtemp(prefix="truckyard-killtest-")
     os.makedirs(work, exist_ok=True)
-    # A copy of the game, so that a rebuild during a long run changes nothing.
+    # A copy of the game and of its assets, so that a rebuild or a merge
+    # during a long run changes nothing.
     game = os.path.join(work, "truckyard")
     shutil.copy2(args.game, game)
     args.game = game
+    assets = os.path.join(work, "assets")
+    shutil.rmtree(assets, ignore_errors=True)
+    shutil.copytree(args.assets, assets)
+    args.assets = assets
     store = os.path.join(work, "prefs.sqlite")
     for suffix in ("", "-journal", "-wal", "-shm"):
         if os.path.exists(store + suffix):
             os.remove(store + suffix)
 
     # One run to the end, to learn how long a run takes.
-    script, ops = make_script(rng, 0)
+    script, ops = make_script(rng, 0, args.advances)
     start = time.monotonic()
-    killed, replies, printed, err = run_once(args.game, store, script, 600)
+    killed, replies, printed, err = run_once(args.game, args.assets, store, script, 600)
     whole = time.monotonic() - start
     values, problem = read_store(store)
     model, maybe, problems = expected_values({}, ops, replies)
@@ -204,9 +212,9 @@ def main():
     counts = {"killed": 0, "corrupt": 0, "lost": 0, "out of range": 0, "error": 0}
     for run in range(1, args.runs + 1):
         before = values
-        script, ops = make_script(rng, run)
+        script, ops = make_script(rng, run, args.advances)
         kill_after = rng.uniform(0.0, whole * 0.8)
-        killed, replies, printed, err = run_once(args.game, store, script, kill_after)
+        killed, replies, printed, err = run_once(args.game, args.assets, store, script, kill_after)
         counts["killed"] += killed
         values, problem = read_store(store)
         if problem:

@@ -160,6 +160,8 @@ def main():
                 flush=True)
     print("soak: %d scenes, %g game minutes each, %d random actions: %d with faults" % (
         len(scenes), args.minutes, total_actions, failed))
+    if not args.keep and not os.listdir(keep):
+        os.rmdir(keep)
     return 1 if failed else 0
 
 

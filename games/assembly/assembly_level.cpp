@@ -89,6 +89,7 @@ void GameManagerGame1::BildLevel() {
 // ---- registration ---------------------------------------------------------------
 
 void registerAssemblyLevelTypes(ty::Registry& r) {
+    r.addStruct<LevelVariableGame1>("LevelVariableGame1").field("partSum", &LevelVariableGame1::partSum);
     r.add<LevelManagerGame1>("LevelManagerGame1")
         .field("_partTop", &LevelManagerGame1::_partTop)
         .field("sumValue", &LevelManagerGame1::sumValue);

@@ -1,11 +1,15 @@
 #include "games/course/course_cameras.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "platform/core/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "shell/catalogue.h"
+#include "shell/sound.h"
 
 namespace truckyard {
 
@@ -41,6 +45,45 @@ void CameraFollow::CameraMoveRoteit() {
     transform().setLocalEulerAngles({0, 0, 0});
 }
 
+// ---- CourseCameraFit -----------------------------------------------------------
+
+void CourseCameraFit::onStart() {
+    if (ty::Camera* cam = entity().getComponent<ty::Camera>()) baseFieldOfView = cam->fieldOfView;
+    else ty::log::error("CourseCameraFit on '" + entity().path() + "': no Camera on its entity");
+}
+
+void CourseCameraFit::onUpdate() {
+    ty::Camera* cam = entity().getComponent<ty::Camera>();
+    if (!cam || cam->aspect() <= 0) return;
+    const float across = std::tan(horizontalFieldOfView * 0.5f * ty::mathf::kDeg2Rad);
+    const float needed = 2 * std::atan(across / cam->aspect()) * ty::mathf::kRad2Deg;
+    cam->fieldOfView = std::clamp(std::max(baseFieldOfView, needed), 1.0f, 150.0f);
+}
+
+// ---- CourseViewSwitch -----------------------------------------------------------
+
+void CourseViewSwitch::onStart() {
+    if (!side || !behind) ty::log::error("CourseViewSwitch on '" + entity().path() + "': needs both camera behaviours");
+    if (CameraControlGame3* s = side.get()) sideAngles = s->transform().localEulerAngles();
+}
+
+void CourseViewSwitch::SwitchView() {
+    CameraControlGame3* s = side.get();
+    CameraFollow* b = behind.get();
+    if (!s || !b) return;
+    fromBehind = !fromBehind;
+    SoundManager::play(FxTypes::BUTTONPRESS);
+    s->setEnabled(!fromBehind);
+    b->setEnabled(fromBehind);
+    if (fromBehind) {
+        b->CameraMoveRoteit();
+    } else {
+        s->transform().setLocalEulerAngles(sideAngles);
+    }
+}
+
+// ---- registration --------------------------------------------------------------
+
 void registerCourseCameraTypes(ty::Registry& r) {
     r.add<CameraControlGame3>("CameraControlGame3")
         .field("loaderPlayer", &CameraControlGame3::loaderPlayer)
@@ -51,6 +94,15 @@ void registerCourseCameraTypes(ty::Registry& r) {
         .field("CarPlayer", &CameraFollow::CarPlayer)
         .field("cameraOffset", &CameraFollow::cameraOffset)
         .method("CameraMoveRoteit", &CameraFollow::CameraMoveRoteit);
+    r.add<CourseViewSwitch>("CourseViewSwitch")
+        .field("side", &CourseViewSwitch::side)
+        .field("behind", &CourseViewSwitch::behind)
+        .field("sideAngles", &CourseViewSwitch::sideAngles)
+        .field("fromBehind", &CourseViewSwitch::fromBehind)
+        .method("SwitchView", &CourseViewSwitch::SwitchView);
+    r.add<CourseCameraFit>("CourseCameraFit")
+        .field("horizontalFieldOfView", &CourseCameraFit::horizontalFieldOfView)
+        .field("baseFieldOfView", &CourseCameraFit::baseFieldOfView);
 }
 
 }  // namespace truckyard

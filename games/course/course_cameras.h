@@ -31,6 +31,34 @@ public:
     void CameraMoveRoteit();
 };
 
+// Keeps the course in view whatever the screen's shape: on a narrow screen
+// (a phone held upright) it widens the camera's field of view so that the
+// view across is never narrower than `horizontalFieldOfView`. Scene wiring:
+// a Camera on its own entity.
+class CourseCameraFit : public ty::Behaviour {
+public:
+    float horizontalFieldOfView = 85;  // degrees across, at the least
+    float baseFieldOfView = 0;         // the scene's own (vertical) field of view, taken on the first frame
+
+    void onStart() override;
+    void onUpdate() override;
+};
+
+// The course's view button: it swaps the camera between the side view that
+// eases after the truck (CameraControlGame3) and the view from behind it
+// (CameraFollow, set to its preset view by CameraMoveRoteit). Scene wiring:
+// both camera behaviours on the camera, the side view enabled.
+class CourseViewSwitch : public ty::Behaviour {
+public:
+    ty::Handle<CameraControlGame3> side;
+    ty::Handle<CameraFollow> behind;
+    ty::Vector3 sideAngles;  // the side view's rotation, taken on the first frame
+    bool fromBehind = false;
+
+    void onStart() override;
+    void SwitchView();
+};
+
 void registerCourseCameraTypes(ty::Registry& r);
 
 }  // namespace truckyard

@@ -3,6 +3,7 @@
 #include "games/quiz/quiz_engine.h"
 #include "games/quiz/quiz_level.h"
 #include "games/quiz/quiz_picture.h"
+#include "games/quiz/quiz_stars.h"
 
 namespace truckyard {
 
@@ -10,6 +11,7 @@ void registerQuizTypes(ty::Registry& r) {
     registerQuizEngineTypes(r);
     registerQuizLevelTypes(r);
     registerQuizPictureTypes(r);
+    registerQuizStarsTypes(r);
 }
 
 }  // namespace truckyard

@@ -51,6 +51,12 @@ void ButtonManagerGame5::LevelStartNumber(int levelNumber) {
 
 void ButtonManagerGame5::LoadLevelGame() { ty::world().loadScene(scenes::Game5_QuizTable); }
 
+void QuizMenuCurrent::onStart() {
+    const size_t current = static_cast<size_t>(storedQuizTable() - 1);
+    for (size_t i = 0; i < nowBadges.size(); ++i)
+        if (ty::Entity* badge = nowBadges[i].get()) badge->setActive(i == current);
+}
+
 // ---- the chosen table's content -------------------------------------------------
 
 void RenderLevelGame5::onStart() {
@@ -135,6 +141,7 @@ void registerQuizLevelTypes(ty::Registry& r) {
     r.add<ButtonManagerGame5>("ButtonManagerGame5")
         .method("LevelStartNumber", &ButtonManagerGame5::LevelStartNumber)
         .method("LoadLevelGame", &ButtonManagerGame5::LoadLevelGame);
+    r.add<QuizMenuCurrent>("QuizMenuCurrent").field("nowBadges", &QuizMenuCurrent::nowBadges);
     r.add<RenderLevelGame5>("RenderLevelGame5").field("levelGame", &RenderLevelGame5::levelGame);
     r.add<LevelProgressUIGame5>("LevelProgressUIGame5")
         .field("uiFillImage", &LevelProgressUIGame5::uiFillImage)

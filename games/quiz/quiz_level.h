@@ -29,6 +29,17 @@ public:
     void LoadLevelGame();
 };
 
+// Marks the table the child is on in the table menu, so that a returning
+// player sees where to go on. The scene must wire up nowBadges: one badge
+// entity per table button, tables 1 to 10 in order, all inactive.
+class QuizMenuCurrent : public ty::Behaviour {
+public:
+    std::vector<ty::EntityRef> nowBadges;
+
+    // Shows the badge of the stored table (table 1 for a store without one).
+    void onStart() override;
+};
+
 // Switches on the chosen table's content in the quiz scene. The scene must
 // wire up levelGame: the content entities by table number (index 0 unused,
 // 1 to 10 needed), all inactive in the scene.

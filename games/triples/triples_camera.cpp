@@ -8,6 +8,8 @@
 
 namespace truckyard {
 
+// ---- the fit ---------------------------------------------------------------------
+
 float TriplesCameraFit::fieldOfViewFor(float aspect, float viewWidth, float viewDistance, float least) {
     if (aspect <= 0 || viewDistance <= 0) return least;
     float halfHeight = viewWidth * 0.5f / viewDistance / aspect;  // tangent of half the vertical angle
@@ -28,6 +30,8 @@ void TriplesCameraFit::onStart() {
 void TriplesCameraFit::fit() {
     if (ty::Camera* c = camera_.get()) c->fieldOfView = fieldOfViewFor(c->aspect(), viewWidth, viewDistance, least_);
 }
+
+// ---- registration ----------------------------------------------------------------
 
 void registerTriplesCameraTypes(ty::Registry& r) {
     r.add<TriplesCameraFit>("TriplesCameraFit")

@@ -272,6 +272,8 @@ public:
 
 }  // namespace
 
+// ---- the shared meshes -----------------------------------------------------------
+
 std::shared_ptr<ty::Mesh> buildNumeralMesh(int digit, float faceGap) {
     if (digit < 0 || digit > 9) return nullptr;
     MeshBuilder b;

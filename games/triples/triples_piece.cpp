@@ -8,6 +8,8 @@ namespace truckyard {
 
 ty::StaticEvent NumberClick::OnNumberClick;
 
+// ---- the piece -------------------------------------------------------------------
+
 void NumberClick::onStart() {
     rigidbodyPlayer = entity().getComponent<ty::Rigidbody>();
     statusPositionX = ty::world().findObjectOfType<StatusPositionX>();
@@ -35,6 +37,8 @@ void NumberClick::ChangePosition() {
     row->RenderObj();
     ty::destroy(&entity());
 }
+
+// ---- registration ----------------------------------------------------------------
 
 void registerTriplesPieceTypes(ty::Registry& r) {
     r.add<NumberClick>("NumberClick")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <unordered_set>
 
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
@@ -399,6 +400,7 @@ bool SceneCatalogue::open(std::string& error) {
     std::string text;
     if (!readTextFile(file, text, error)) return false;
     order_.clear();
+    std::unordered_set<std::string> listed;
     int line = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -416,11 +418,11 @@ bool SceneCatalogue::open(std::string& error) {
             error = file + ":" + std::to_string(line) + ": '" + l + "' is not a scene name";
             return false;
         }
-        for (const auto& existing : order_)
-            if (existing == l) {
-                error = file + ":" + std::to_string(line) + ": scene '" + l + "' is listed twice";
-                return false;
-            }
+        // A set, not a walk of the list: a long build order stays linear.
+        if (!listed.insert(l).second) {
+            error = file + ":" + std::to_string(line) + ": scene '" + l + "' is listed twice";
+            return false;
+        }
         order_.push_back(l);
     }
     return true;

@@ -63,11 +63,18 @@ std::vector<TextRun> parseRichText(const std::string& text, float baseSize, bool
         }
         runs.push_back({s, st.size, st.bold, st.colored, st.color});
     };
+    // Every known tag is short; anything longer is plain text. Together with
+    // the '>' found once for a whole stretch of '<'s, that keeps a text with
+    // many '<' (and few or no '>') linear rather than quadratic.
+    constexpr size_t kLongestTag = 64;
+    size_t close = 0;  // the first '>' at or after the last one looked for
+    bool noClose = false;
     size_t i = 0;
     while (i < text.size()) {
-        if (rich && text[i] == '<') {
-            size_t close = text.find('>', i + 1);
-            if (close != std::string::npos) {
+        if (rich && text[i] == '<' && !noClose) {
+            if (close <= i) close = text.find('>', i + 1);
+            if (close == std::string::npos) noClose = true;
+            if (close != std::string::npos && close - i - 1 <= kLongestTag) {
                 std::string tag = text.substr(i + 1, close - i - 1);
                 bool known = true;
                 if (tag == "b") ++bold;

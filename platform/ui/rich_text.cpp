@@ -127,12 +127,16 @@ template <class OnText, class OnTag>
 void walk(std::string_view text, Styles& s, OnText&& onText, OnTag&& onTag) {
     size_t i = 0;
     size_t plainFrom = 0;
+    // The first '>' after the last '<' looked at, found once for a whole
+    // stretch of '<'s: a text with many '<' and few '>' stays linear.
+    size_t close = 0;
     while (i < text.size()) {
         if (text[i] != '<') {
             ++i;
             continue;
         }
-        size_t close = text.find('>', i + 1);
+        if (close != std::string_view::npos && close <= i) close = text.find('>', i + 1);
+        if (close == std::string_view::npos) break;  // no tag can close from here on
         size_t nextOpen = text.find('<', i + 1);
         if (close == std::string_view::npos || (nextOpen != std::string_view::npos && nextOpen < close)) {
             ++i;

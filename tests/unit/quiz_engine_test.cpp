@@ -12,6 +12,7 @@
 #include "games/quiz/quiz_engine.h"
 #include "games/quiz/quiz_level.h"
 #include "games/quiz/quiz_picture.h"
+#include "games/quiz/quiz_stars.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/prefs/prefs.h"
@@ -306,6 +307,18 @@ TEST_F(QuizStrip, NamesTheLabelsItWasNotGiven) {
     QuizManager::OnCorrect.raise();
     EXPECT_EQ(at("/Strip")->getComponent<truckyard::LevelProgressUIGame5>()->correctNum, 1) << "it counts on";
     EXPECT_EQ(at("/Strip/Level")->getComponent<ty::Text>()->text, "Level 1");
+}
+
+// ---- the end panel's stars --------------------------------------------------------
+
+TEST(QuizStarsScore, OneForFinishingTwoFromSevenInTenThreeForAll) {
+    struct Case {
+        int score, total, stars;
+    };
+    const Case cases[] = {{0, 10, 1}, {6, 10, 1}, {7, 10, 2}, {9, 10, 2}, {10, 10, 3},
+                          {2, 3, 1},  {3, 3, 3},  {0, 0, 1},  {11, 10, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(truckyard::QuizStars::starsFor(c.score, c.total), c.stars) << c.score << "/" << c.total;
 }
 
 // ---- the counting picture ---------------------------------------------------------

@@ -37,6 +37,13 @@ TEST(RenderRichText, TagsSplitTheTextIntoStyledRuns) {
         {"<u>x</u>", {{"<u>x</u>", 32, false, false}}},
         {"<size=0>x", {{"<size=0>x", 32, false, false}}},
         {"", {{"", 32, false, false}}},
+        // Runs of '<', with and without a '>' after them, and a tag too long
+        // to be one (the '>' is looked for once for a whole run of '<').
+        {"<<<b>x</b><<", {{"<<", 32, false, false}, {"x", 32, true, false}, {"<<", 32, false, false}}},
+        {"a<b<c", {{"a<b<c", 32, false, false}}},
+        {"<b>x<</b>", {{"x<", 32, true, false}}},
+        {"<color=red                                                                 >x",
+         {{"<color=red                                                                 >x", 32, false, false}}},
     };
     for (const Case& c : cases) {
         auto runs = parseRichText(c.text, 32, false, true);

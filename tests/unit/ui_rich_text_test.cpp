@@ -37,6 +37,11 @@ TEST(UiRichText, TagsSplitTheTextIntoStyledRuns) {
         {"<u>x</u>", {{"<u>x</u>", kBase, 40, false}}},
         {"<i>x</i>", {{"x", kBase, 40, false}}},  // italics are accepted, drawn upright
         {"<<b>x", {{"<", kBase, 40, false}, {"x", kBase, 40, true}}},
+        // Runs of '<' (the '>' is looked for once for all of them).
+        {"<<<b>x</b><<", {{"<<", kBase, 40, false}, {"x", kBase, 40, true}, {"<<", kBase, 40, false}}},
+        {"a<b<c", {{"a<b<c", kBase, 40, false}}},
+        {"<b>x</b>y<<<", {{"x", kBase, 40, true}, {"y<<<", kBase, 40, false}}},
+        {"<b>x<</b>", {{"x<", kBase, 40, true}}},
         // A tag left open runs to the end.
         {"<b>open", {{"open", kBase, 40, true}}},
     };
