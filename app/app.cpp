@@ -242,6 +242,15 @@ public:
 
 }  // namespace
 
+void registerPlatformTypes(Registry& r) {
+    registerEngineTypes(r);
+    input::registerTypes(r);
+    ui::registerTypes(r);
+    audio::registerTypes(r);
+    render::registerTypes(r);
+    physics::registerTypes(r);
+}
+
 int runApp(int argc, char** argv, const AppConfig& config) {
     Options opt;
     std::string error;
@@ -301,12 +310,7 @@ int runApp(int argc, char** argv, const AppConfig& config) {
     if (!(dt > 0 && dt <= 1)) dt = 1.0f / 60;
 
     Registry& registry = Registry::instance();
-    registerEngineTypes(registry);
-    input::registerTypes(registry);
-    ui::registerTypes(registry);
-    audio::registerTypes(registry);
-    render::registerTypes(registry);
-    physics::registerTypes(registry);
+    registerPlatformTypes(registry);
     if (config.registerTypes) config.registerTypes(registry);
     ads::configureFromSettings();
     random::seed(opt.seed >= 0 ? static_cast<uint64_t>(opt.seed) : 0);

@@ -16,4 +16,9 @@ struct AppConfig {
 
 int runApp(int argc, char** argv, const AppConfig& config);
 
+// Registers every engine type a scene may name (core, input, UI, sound,
+// rendering, physics), as the game does before its own behaviours; for
+// benchmarks and tests that load real scenes too.
+void registerPlatformTypes(Registry& r);
+
 }  // namespace ty

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine_types.h"
@@ -21,12 +22,7 @@ ty::data::SceneCatalogue& headlessGame(const std::function<void(ty::Registry&)>&
     static ty::data::SceneCatalogue* catalogue = [&] {
         ty::log::setEcho(false);
         ty::Registry& r = ty::Registry::instance();
-        ty::registerEngineTypes(r);
-        ty::input::registerTypes(r);
-        ty::ui::registerTypes(r);
-        ty::audio::registerTypes(r);
-        ty::render::registerTypes(r);
-        ty::physics::registerTypes(r);
+        ty::registerPlatformTypes(r);
         truckyard::registerShellTypes(r);
         if (registerGame) registerGame(r);
         ty::ads::declareSettings();

@@ -9,6 +9,7 @@
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "shell/catalogue.h"
+#include "shell/sound.h"
 
 namespace truckyard {
 
@@ -59,6 +60,28 @@ void CourseCameraFit::onUpdate() {
     cam->fieldOfView = std::clamp(std::max(baseFieldOfView, needed), 1.0f, 150.0f);
 }
 
+// ---- CourseViewSwitch -----------------------------------------------------------
+
+void CourseViewSwitch::onStart() {
+    if (!side || !behind) ty::log::error("CourseViewSwitch on '" + entity().path() + "': needs both camera behaviours");
+    if (CameraControlGame3* s = side.get()) sideAngles = s->transform().localEulerAngles();
+}
+
+void CourseViewSwitch::SwitchView() {
+    CameraControlGame3* s = side.get();
+    CameraFollow* b = behind.get();
+    if (!s || !b) return;
+    fromBehind = !fromBehind;
+    SoundManager::play(FxTypes::BUTTONPRESS);
+    s->setEnabled(!fromBehind);
+    b->setEnabled(fromBehind);
+    if (fromBehind) {
+        b->CameraMoveRoteit();
+    } else {
+        s->transform().setLocalEulerAngles(sideAngles);
+    }
+}
+
 // ---- registration --------------------------------------------------------------
 
 void registerCourseCameraTypes(ty::Registry& r) {
@@ -71,6 +94,12 @@ void registerCourseCameraTypes(ty::Registry& r) {
         .field("CarPlayer", &CameraFollow::CarPlayer)
         .field("cameraOffset", &CameraFollow::cameraOffset)
         .method("CameraMoveRoteit", &CameraFollow::CameraMoveRoteit);
+    r.add<CourseViewSwitch>("CourseViewSwitch")
+        .field("side", &CourseViewSwitch::side)
+        .field("behind", &CourseViewSwitch::behind)
+        .field("sideAngles", &CourseViewSwitch::sideAngles)
+        .field("fromBehind", &CourseViewSwitch::fromBehind)
+        .method("SwitchView", &CourseViewSwitch::SwitchView);
     r.add<CourseCameraFit>("CourseCameraFit")
         .field("horizontalFieldOfView", &CourseCameraFit::horizontalFieldOfView)
         .field("baseFieldOfView", &CourseCameraFit::baseFieldOfView);

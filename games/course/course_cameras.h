@@ -44,6 +44,21 @@ public:
     void onUpdate() override;
 };
 
+// The course's view button: it swaps the camera between the side view that
+// eases after the truck (CameraControlGame3) and the view from behind it
+// (CameraFollow, set to its preset view by CameraMoveRoteit). Scene wiring:
+// both camera behaviours on the camera, the side view enabled.
+class CourseViewSwitch : public ty::Behaviour {
+public:
+    ty::Handle<CameraControlGame3> side;
+    ty::Handle<CameraFollow> behind;
+    ty::Vector3 sideAngles;  // the side view's rotation, taken on the first frame
+    bool fromBehind = false;
+
+    void onStart() override;
+    void SwitchView();
+};
+
 void registerCourseCameraTypes(ty::Registry& r);
 
 }  // namespace truckyard

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "games/assembly/assembly.h"
 #include "games/assembly/assembly_level.h"
 #include "games/assembly/assembly_part.h"
@@ -79,12 +80,7 @@ protected:
     void SetUp() override {
         tytest::EngineTest::SetUp();
         ty::Registry& r = ty::Registry::instance();
-        ty::registerEngineTypes(r);
-        ty::input::registerTypes(r);
-        ty::ui::registerTypes(r);
-        ty::audio::registerTypes(r);
-        ty::render::registerTypes(r);
-        ty::physics::registerTypes(r);
+        ty::registerPlatformTypes(r);
         truckyard::registerShellTypes(r);
         truckyard::registerAssemblyTypes(r);
         ty::ads::declareSettings();

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "games/course/course.h"
 #include "games/course/course_car_controller.h"
 #include "games/course/course_hold_drive.h"
@@ -35,12 +36,7 @@ protected:
     void SetUp() override {
         tytest::EngineTest::SetUp();
         ty::Registry& r = ty::Registry::instance();
-        ty::registerEngineTypes(r);
-        ty::input::registerTypes(r);
-        ty::ui::registerTypes(r);
-        ty::render::registerTypes(r);
-        ty::audio::registerTypes(r);
-        ty::physics::registerTypes(r);
+        ty::registerPlatformTypes(r);
         truckyard::registerShellTypes(r);
         truckyard::registerCourseTypes(r);
         ty::setPreferences(ty::makeMemoryPreferences());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "games/quiz/quiz.h"
 #include "games/quiz/quiz_engine.h"
 #include "games/quiz/quiz_level.h"
@@ -42,12 +43,7 @@ protected:
         static bool registered = false;
         if (!registered) {
             ty::Registry& r = ty::Registry::instance();
-            ty::registerEngineTypes(r);
-            ty::input::registerTypes(r);
-            ty::ui::registerTypes(r);
-            ty::audio::registerTypes(r);
-            ty::render::registerTypes(r);
-            ty::physics::registerTypes(r);
+            ty::registerPlatformTypes(r);
             truckyard::registerShellTypes(r);
             truckyard::registerQuizTypes(r);
             ty::ads::declareSettings();

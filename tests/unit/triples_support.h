@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "games/triples/triples.h"
 #include "games/triples/triples_level.h"
 #include "games/triples/triples_piece.h"
@@ -40,12 +41,7 @@ protected:
     static ty::data::SceneCatalogue& catalogue() {
         static ty::data::SceneCatalogue* c = [] {
             ty::Registry& r = ty::Registry::instance();
-            ty::registerEngineTypes(r);
-            ty::input::registerTypes(r);
-            ty::ui::registerTypes(r);
-            ty::audio::registerTypes(r);
-            ty::render::registerTypes(r);
-            ty::physics::registerTypes(r);
+            ty::registerPlatformTypes(r);
             truckyard::registerShellTypes(r);
             truckyard::registerTriplesTypes(r);
             ty::ads::declareSettings();
