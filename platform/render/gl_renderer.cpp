@@ -1116,26 +1116,43 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
                 wanted.push_back({std::move(key), c.sprite, {}, {}, 1, pw, ph});
         }
     if (wanted.empty()) return;
-    auto drawAll = [this, &wanted] {
+    // The pictures (which need no font) or the text images.
+    auto drawSome = [this, &wanted](bool pictures) {
         for (Wanted& w : wanted)
-            w.image = w.pictureW > 0 ? drawPicture(w.text, w.pictureW, w.pictureH) : textImage(w.text, w.style, w.pxScale);
+            if ((w.pictureW > 0) == pictures)
+                w.image = pictures ? drawPicture(w.text, w.pictureW, w.pictureH) : textImage(w.text, w.style, w.pxScale);
     };
     bool drawn = false;
 #ifndef __EMSCRIPTEN__  // the browser build has no threads
     if (!quadsWarm) {
-        // Nothing else uses the fonts while the worker has them: this thread
-        // only makes GL calls until it joins.
+        // Nothing else uses the fonts while the text worker has them, and the
+        // pictures are drawn on a worker of their own: this thread only makes
+        // GL calls until they join.
+        const bool anyPicture = std::any_of(wanted.begin(), wanted.end(), [](const Wanted& w) { return w.pictureW > 0; });
         try {
-            std::thread worker(drawAll);
+            std::thread textWorker(drawSome, false);
+            std::thread pictureWorker;
+            if (anyPicture) {
+                try {
+                    pictureWorker = std::thread(drawSome, true);
+                } catch (const std::system_error&) {
+                    // No second thread: the pictures are drawn here after the text.
+                }
+            }
             warmUpQuads();
-            worker.join();
+            textWorker.join();
+            if (pictureWorker.joinable()) pictureWorker.join();
+            else drawSome(true);
             drawn = true;
         } catch (const std::system_error&) {
             // No thread to be had: drawn here below.
         }
     }
 #endif
-    if (!drawn) drawAll();
+    if (!drawn) {
+        drawSome(false);
+        drawSome(true);
+    }
     for (Wanted& w : wanted) placeText(w.key, std::move(w.image), w.pxScale);
 }
 
