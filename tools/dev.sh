@@ -2,7 +2,7 @@
 # Sets up a fresh Debian 12 machine for the game and builds it.
 #   tools/dev.sh play    install what is missing, build, start the game
 #   tools/dev.sh test    install what is missing, build, run every test
-#   tools/dev.sh bench   build and run the benchmarks
+#   tools/dev.sh bench   build and run the benchmarks, then the runner against the Godot anchor
 #   tools/dev.sh fuzz [scene|driver|settings|all] [SECONDS]
 #                                 build and run a fuzzer (clang): the scene file,
 #                                 the driver's commands, the settings file
@@ -74,6 +74,9 @@ case "$cmd" in
         # RelWithDebInfo build that test and CI make.
         configure_and_build -DCMAKE_BUILD_TYPE=Release
         for b in "$build"/bench/bench_*; do "$b" "$@"; done
+        # The runner level against the Godot anchor, whole processes in turn.
+        install_missing godot3-server
+        bench/anchor_runner.sh "$build" 5 600 6000
         ;;
     fuzz)
         # tools/dev.sh fuzz [scene|driver|settings|all] [SECONDS]; a number

@@ -179,7 +179,10 @@ Service& svc() {
 class AdsSubsystem : public Subsystem {
 public:
     void pointerEvents() override { svc().tick(); }
-    void endOfFrame() override { svc().draw(); }
+    // Only for something that shows the list: a headless run draws nothing.
+    void endOfFrame() override {
+        if (draw2d::shown()) svc().draw();
+    }
 };
 }  // namespace
 

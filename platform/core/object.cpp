@@ -26,6 +26,20 @@ Table& table() {
 constexpr std::size_t kStep = 16;
 constexpr std::size_t kLargest = 1024;
 constexpr std::size_t kChunk = 256 * 1024;
+// Under AddressSanitizer every object comes from the global heap, so that
+// the sanitizer sees each one on its own (a block inside a pool's chunk is
+// invisible to it).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
 
 struct Pool {
     std::vector<void*> freed;
@@ -40,7 +54,7 @@ std::array<Pool, kLargest / kStep + 1>& pools() {
 }  // namespace
 
 void* Object::operator new(std::size_t size) {
-    if (size > kLargest) return ::operator new(size);
+    if (!kPooled || size > kLargest) return ::operator new(size);
     const std::size_t steps = (size + kStep - 1) / kStep;
     Pool& p = pools()[steps];
     if (!p.freed.empty()) {
@@ -60,7 +74,7 @@ void* Object::operator new(std::size_t size) {
 
 void Object::operator delete(void* block, std::size_t size) {
     if (!block) return;
-    if (size > kLargest) {
+    if (!kPooled || size > kLargest) {
         ::operator delete(block);
         return;
     }

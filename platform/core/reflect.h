@@ -328,6 +328,23 @@ private:
     std::unordered_map<std::type_index, StructInfo> structs_;
 };
 
+// The component as a T, or null, told by its registered class: a pointer
+// comparison (and for a class that others derive from, a walk up the
+// registered bases), where dynamic_cast compares type names. For per-frame
+// code that asks it of every component it meets. A T that is not registered
+// falls back to dynamic_cast.
+template <class T>
+T* registeredCast(Component& c) {
+    static const ClassInfo* want = nullptr;
+    if (!want) want = Registry::instance().find(typeid(T));
+    if (!want) return dynamic_cast<T*>(&c);
+    const ClassInfo* ci = c.classInfo();
+    if (ci == want) return static_cast<T*>(&c);
+    if constexpr (!std::is_final_v<T>)
+        if (ci && ci->isA(want)) return static_cast<T*>(&c);
+    return nullptr;
+}
+
 template <class T>
 template <class B>
 ClassBuilder<T>& ClassBuilder<T>::base() {

@@ -18,7 +18,9 @@
 #include <utility>
 
 #include "platform/core/camera.h"
+#include "platform/core/fingerprint.h"
 #include "platform/core/log.h"
+#include "platform/core/reflect.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/render/draw2d.h"
@@ -103,25 +105,12 @@ void swapBuffers(WindowState& s) {
 // A fingerprint of everything a frame shows: the 2D list, the overlay, the
 // drawable size and every active entity's pose. Particles in flight always
 // count as a change.
-struct Fingerprint {
-    uint64_t h = 1469598103934665603ull;
+struct FrameFingerprint : Fingerprint {
     bool moving = false;
-    void add(const void* data, size_t n) {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void add(const T& v) {
-        add(&v, sizeof v);
-    }
-    void add(const std::string& t) {
-        add(t.size());
-        add(t.data(), t.size());
-    }
 };
 
 uint64_t frameSignature(int w, int h, const std::vector<std::string>& overlay, bool& moving) {
-    Fingerprint f;
+    FrameFingerprint f;
     f.add(w);
     f.add(h);
     for (const std::string& l : overlay) f.add(l);
@@ -149,14 +138,14 @@ uint64_t frameSignature(int w, int h, const std::vector<std::string>& overlay, b
         f.add(t.lossyScale());
         for (auto& c : e.components()) {
             f.add(c->enabled());
-            if (auto* ps = dynamic_cast<ParticleSystem*>(c.get()); ps && ps->particleCount() > 0) f.moving = true;
-            if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) f.add(mr->material.color);
-            if (auto* tm = dynamic_cast<TextMesh*>(c.get())) {
+            if (auto* ps = registeredCast<ParticleSystem>(*c); ps && ps->particleCount() > 0) f.moving = true;
+            if (auto* mr = registeredCast<MeshRenderer>(*c)) f.add(mr->material.color);
+            if (auto* tm = registeredCast<TextMesh>(*c)) {
                 f.add(tm->text);
                 f.add(tm->color);
             }
-            if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) f.add(sr->color);
-            if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) f.add(lr->positionCount());
+            if (auto* sr = registeredCast<SpriteRenderer>(*c)) f.add(sr->color);
+            if (auto* lr = registeredCast<LineRenderer>(*c)) f.add(lr->positionCount());
         }
         return true;
     });

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 #include "platform/core/camera.h"
+#include "platform/core/fingerprint.h"
 #include "platform/core/reflect.h"
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
@@ -65,19 +65,9 @@ Box place(const Placement& r, const Box& parent) {
     return {{pivotAt.x - size.x * r.pivot.x, pivotAt.y - size.y * r.pivot.y}, size};
 }
 
-// The component as a T, or null, by its registered class: a pointer
-// comparison, where a dynamic_cast would compare type names (layout and
-// drawing ask this of every component of every element).
 template <class T>
 T* as(Component& c) {
-    static const ClassInfo* want = nullptr;
-    if (!want) want = Registry::instance().find(typeid(T));
-    if (!want) return dynamic_cast<T*>(&c);  // not registered (code-made UI in a test)
-    const ClassInfo* ci = c.classInfo();
-    if (ci == want) return static_cast<T*>(&c);
-    if constexpr (!std::is_final_v<T>)
-        if (ci && ci->isA(want)) return static_cast<T*>(&c);
-    return nullptr;
+    return registeredCast<T>(c);
 }
 
 // The entity's first T that is not being destroyed, as getComponent<T>.
@@ -265,32 +255,9 @@ void drawNode(const Node& n, std::vector<DrawCommand>* list) {
 
 // A fingerprint of everything the layout and the drawing read, so that the
 // draw list is built again only when something it shows changed.
-struct Signature {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
+struct Signature : Fingerprint {
     bool full = true;  // false: only what places elements (joysticks, headless)
-    void word(uint64_t w) {
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    void add(const void* data, size_t n) {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (; n >= 8; n -= 8, p += 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            word(w);
-        }
-        uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        word(w ^ (static_cast<uint64_t>(n) << 56));
-    }
-    template <class T>
-    void add(const T& v) {
-        add(&v, sizeof v);
-    }
-    void add(const std::string& t) {
-        add(t.size());
-        add(t.data(), t.size());
-    }
+    using Fingerprint::add;
 
     // An element and everything under it that the layout visits.
     void tree(const Entity& e) {
@@ -324,6 +291,20 @@ struct Signature {
                 add(r->pivot);
                 add(r->anchoredPosition);
                 add(r->sizeDelta);
+            } else if (const auto* n = as<NarrowRect>(*c)) {
+                add(n->belowAspect);
+                add(n->anchorMin);
+                add(n->anchorMax);
+                add(n->pivot);
+                add(n->anchoredPosition);
+                add(n->sizeDelta);
+            } else if (const auto* g = as<GridLayout>(*c)) {
+                add(g->cellSize);
+                add(g->spacing);
+                add(g->maxColumns);
+                // Its cells follow the children that are shown.
+                for (const Entity* child : e.children())
+                    if (child->activeSelf() && !child->destroyMarked()) add(child->id());
             } else if (const auto* b = as<Button>(*c)) {
                 add(b->pressedScale);
                 add(b->isShownPressed());

@@ -23,12 +23,14 @@ protected:
         ads::setMode(ads::Mode::House);
         ads::setLoadDelay(1.0f);
         w().addSubsystem(&ads::subsystem());
+        draw2d::setShown(true);  // these tests read the list, as a renderer would
         ASSERT_TRUE(load("entity Empty { }"));
     }
     void TearDown() override {
         w().removeSubsystem(&ads::subsystem());
         ads::reset();
         draw2d::clear();
+        draw2d::setShown(false);
         screen::setSize({1280, 720});
         EngineTest::TearDown();
     }

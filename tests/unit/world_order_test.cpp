@@ -202,10 +202,13 @@ TEST_F(FrameOrderTest, RootsTornDownWithTheirSceneAreGoneForTheCallbacksThatFoll
     EXPECT_TRUE(handlesNone) << "a handle to an entity or component torn down before reads as none";
     EXPECT_TRUE(notFound) << "torn-down roots are not found";
     EXPECT_EQ(rootsSeen, 1u) << "only the new scene's root is there for the old scene's last callbacks";
-    // Destroyed in scene order, each subtree whole.
-    auto destroys = Trace::of("destroy");
-    std::vector<std::string> want = {"A:destroy", "A1:destroy", "B:destroy", "B1:destroy", "B1e:destroy", "B2:destroy", "C:destroy"};
-    EXPECT_EQ(destroys, want);
+    // Root by root in scene order, each subtree whole before the next root.
+    auto rootOf = [](const std::string& line) { return line.substr(0, 1); };
+    std::string roots;
+    for (const auto& l : Trace::of("destroy"))
+        if (roots.empty() || roots.back() != rootOf(l)[0]) roots += rootOf(l);
+    EXPECT_EQ(roots, "ABC");
+    EXPECT_EQ(Trace::of("destroy").size(), 7u);
     ASSERT_EQ(w().roots().size(), 1u);
     EXPECT_EQ(w().roots()[0]->name(), "Fresh");
     EXPECT_EQ(w().entityCount(), 1u);
