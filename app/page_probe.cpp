@@ -27,8 +27,8 @@ std::string quoted(const std::string& s) {
 }  // namespace
 
 // "scene": the active scene's name; "screen": the drawable's size; "button PATH": the centre of the button
-// at PATH in the drawable's pixels, with the drawable's size and the
-// button's own colour; "prefs KEY":
+// at PATH in the drawable's pixels, with the drawable's size, the
+// button's own colour and its rectangle (left, top, width, height); "prefs KEY":
 // the stored value; "sounds": the sounds started since the last ask.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* truckyard_probe(const char* request) {
     static std::string answer;
@@ -50,10 +50,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* truckyard_probe(const char* request)
         if (e && ty::ui::buttonCentre(*e, c, error)) {
             const ty::Image* image = e->getComponent<ty::Image>();
             const ty::Color colour = image ? image->color : ty::Color::clear();
-            char buf[240];
+            ty::Rect rect;
+            ty::ui::screenRect(*e, rect);
+            char buf[320];
             std::snprintf(buf, sizeof buf,
-                          "{\"x\":%.1f,\"y\":%.1f,\"width\":%.0f,\"height\":%.0f,\"colour\":[%.3f,%.3f,%.3f,%.3f]}", c.x,
-                          c.y, ty::screen::size().x, ty::screen::size().y, colour.r, colour.g, colour.b, colour.a);
+                          "{\"x\":%.1f,\"y\":%.1f,\"width\":%.0f,\"height\":%.0f,\"colour\":[%.3f,%.3f,%.3f,%.3f],"
+                          "\"rect\":[%.1f,%.1f,%.1f,%.1f]}",
+                          c.x, c.y, ty::screen::size().x, ty::screen::size().y, colour.r, colour.g, colour.b, colour.a, rect.x,
+                          rect.y, rect.width, rect.height);
             answer = buf;
         } else {
             answer = "{\"error\":" + quoted(error) + "}";

@@ -415,6 +415,10 @@ struct Renderer::Impl {
     GpuMesh* upload(const Mesh& m);
     const TextTexture* text(const std::string& s, const TextStyle& style);
     static std::string textKey(const std::string& s, const TextStyle& style);
+    // Pictures share the text images' atlas and map, under keys of their own.
+    static std::string pictureKey(const std::string& name, int w, int h);
+    static bool pictureSize(const DrawCommand& cmd, int& w, int& h);
+    const TextTexture* picture(const std::string& name, int w, int h);
     Image textImage(const std::string& s, const TextStyle& style, float& pxScale, int& pad) const;
     const TextTexture* placeText(const std::string& key, Image img, float pxScale, int pad);
     // A software rasteriser builds a program's pipeline at its first draw:
@@ -743,6 +747,29 @@ std::string Renderer::Impl::textKey(const std::string& s, const TextStyle& style
     return key;
 }
 
+std::string Renderer::Impl::pictureKey(const std::string& name, int w, int h) {
+    return "\x1epicture\x1f" + name + "\x1f" + std::to_string(w) + "x" + std::to_string(h);
+}
+
+// The pixels an Image command's picture is drawn in; false when its sprite
+// names no picture.
+bool Renderer::Impl::pictureSize(const DrawCommand& cmd, int& w, int& h) {
+    if (cmd.kind != DrawCommand::Kind::Image || cmd.sprite.empty() || !pictureExists(cmd.sprite)) return false;
+    w = static_cast<int>(std::lround(cmd.rect.width));
+    h = static_cast<int>(std::lround(cmd.rect.height));
+    return w > 0 && h > 0;
+}
+
+const Renderer::Impl::TextTexture* Renderer::Impl::picture(const std::string& name, int w, int h) {
+    std::string key = pictureKey(name, w, h);
+    auto it = texts.find(key);
+    if (it != texts.end()) {
+        it->second.lastUsed = frame;
+        return it->second.empty ? nullptr : &it->second;
+    }
+    return placeText(key, drawPicture(name, w, h), 1, 0);
+}
+
 // The text's image, premultiplied, ready for the atlas. Touches no GL.
 Image Renderer::Impl::textImage(const std::string& s, const TextStyle& style, float& pxScale, int& pad) const {
     TextStyle st = style;
@@ -1068,6 +1095,7 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
         Image image;
         float pxScale = 1;
         int pad = 0;
+        int pictureW = 0, pictureH = 0;  // a picture named by `text`, when above 0
     };
     std::vector<Wanted> wanted;
     auto want = [&](const std::string& s, const TextStyle& style) {
@@ -1078,7 +1106,7 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
         }
         for (const Wanted& w : wanted)
             if (w.key == key) return;
-        wanted.push_back({std::move(key), s, style, {}, 1, 0});
+        wanted.push_back({std::move(key), s, style, {}, 1, 0, 0, 0});
     };
     TextStyle st;
     Matrix4 m;
@@ -1092,27 +1120,54 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
         if (c.kind == DrawCommand::Kind::Text && !c.text.empty()) {
             uiTextStyle(c, st);
             want(c.text, st);
+        } else if (int pw = 0, ph = 0; pictureSize(c, pw, ph)) {
+            std::string key = pictureKey(c.sprite, pw, ph);
+            if (auto it = texts.find(key); it != texts.end()) {
+                it->second.lastUsed = frame;
+                continue;
+            }
+            if (std::none_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.key == key; }))
+                wanted.push_back({std::move(key), c.sprite, {}, {}, 1, 0, pw, ph});
         }
     if (wanted.empty()) return;
-    auto drawAll = [this, &wanted] {
-        for (Wanted& w : wanted) w.image = textImage(w.text, w.style, w.pxScale, w.pad);
+    // The pictures (which need no font) or the text images.
+    auto drawSome = [this, &wanted](bool pictures) {
+        for (Wanted& w : wanted)
+            if ((w.pictureW > 0) == pictures)
+                w.image = pictures ? drawPicture(w.text, w.pictureW, w.pictureH)
+                                   : textImage(w.text, w.style, w.pxScale, w.pad);
     };
     bool drawn = false;
 #ifndef __EMSCRIPTEN__  // the browser build has no threads
     if (!quadsWarm) {
-        // Nothing else uses the fonts while the worker has them: this thread
-        // only makes GL calls until it joins.
+        // Nothing else uses the fonts while the text worker has them, and the
+        // pictures are drawn on a worker of their own: this thread only makes
+        // GL calls until they join.
+        const bool anyPicture = std::any_of(wanted.begin(), wanted.end(), [](const Wanted& w) { return w.pictureW > 0; });
         try {
-            std::thread worker(drawAll);
+            std::thread textWorker(drawSome, false);
+            std::thread pictureWorker;
+            if (anyPicture) {
+                try {
+                    pictureWorker = std::thread(drawSome, true);
+                } catch (const std::system_error&) {
+                    // No second thread: the pictures are drawn here after the text.
+                }
+            }
             warmUpQuads();
-            worker.join();
+            textWorker.join();
+            if (pictureWorker.joinable()) pictureWorker.join();
+            else drawSome(true);
             drawn = true;
         } catch (const std::system_error&) {
             // No thread to be had: drawn here below.
         }
     }
 #endif
-    if (!drawn) drawAll();
+    if (!drawn) {
+        drawSome(false);
+        drawSome(true);
+    }
     for (Wanted& w : wanted) placeText(w.key, std::move(w.image), w.pxScale, w.pad);
 }
 
@@ -1424,6 +1479,17 @@ void Renderer::Impl::drawCommand(const DrawCommand& cmd) {
         Color col[4] = {tint, tint, tint, tint};
         const Vector2 uv[4] = {{tex->u0, tex->v0}, {tex->u1, tex->v0}, {tex->u1, tex->v1}, {tex->u0, tex->v1}};
         pushQuad(c, uv, {w / 2, h / 2}, col, tagged ? Color::clear() : cmd.outline, 0, 0, 1, kShapeNone);
+        return;
+    }
+    if (int pw = 0, ph = 0; pictureSize(cmd, pw, ph)) {
+        const TextTexture* tex = picture(cmd.sprite, pw, ph);
+        if (!tex) return;
+        float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
+        float x = std::round(r.x + (r.width - w) * 0.5f), y = std::round(r.y + (r.height - h) * 0.5f);
+        Vector3 c[4] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + h, 0}, {x, y + h, 0}};
+        Color col[4] = {cmd.color, cmd.color, cmd.color, cmd.color};
+        const Vector2 uv[4] = {{tex->u0, tex->v0}, {tex->u1, tex->v0}, {tex->u1, tex->v1}, {tex->u0, tex->v1}};
+        pushQuad(c, uv, {w / 2, h / 2}, col, Color::clear(), 0, 0, 1, kShapeNone);
         return;
     }
     int shape = kShapeRect;

@@ -46,20 +46,6 @@ const std::vector<LineRenderer*>& LineRenderer::live() { return liveOf<LineRende
 
 // ---- sprites, text, light -----------------------------------------------------------
 
-bool render::spriteShapeByName(const std::string& name, SpriteShape& out) {
-    static const std::pair<const char*, SpriteShape> names[] = {
-        {"", SpriteShape::Square},           {"square", SpriteShape::Square},   {"circle", SpriteShape::Circle},
-        {"roundedSquare", SpriteShape::RoundedSquare}, {"star", SpriteShape::Star}, {"triangle", SpriteShape::Triangle},
-        {"heart", SpriteShape::Heart},
-    };
-    for (const auto& [n, s] : names)
-        if (name == n) {
-            out = s;
-            return true;
-        }
-    return false;
-}
-
 void SpriteRenderer::onEnable() { LiveAccess::join(liveOf<SpriteRenderer>(), this); }
 void SpriteRenderer::onDisable() { LiveAccess::leave(liveOf<SpriteRenderer>(), this); }
 const std::vector<SpriteRenderer*>& SpriteRenderer::live() { return liveOf<SpriteRenderer>(); }

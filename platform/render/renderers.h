@@ -13,6 +13,7 @@
 #include "platform/core/math.h"
 #include "platform/render/draw2d.h"
 #include "platform/render/live_list.h"
+#include "platform/render/picture.h"
 #include "platform/render/material.h"
 
 namespace ty {
@@ -51,15 +52,6 @@ private:
     size_t liveIndex_ = kNotLive;
     friend struct LiveAccess;
 };
-
-// Built-in sprite shapes: the game ships no image files.
-enum class SpriteShape { Square, Circle, RoundedSquare, Star, Triangle, Heart };
-
-namespace render {
-// "circle", "roundedSquare", ... (the enumeration's names; "" is a square).
-// False for an unknown name.
-bool spriteShapeByName(const std::string& name, SpriteShape& out);
-}  // namespace render
 
 // A flat coloured shape in the entity's x-y plane, centred on it, seen from
 // -z (as world text is).

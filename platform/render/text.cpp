@@ -12,12 +12,6 @@
 
 namespace ty::render {
 
-Color Image::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return Color::clear();
-    const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
-}
-
 std::string fontDirectory() {
     const char* env = std::getenv("TRUCKYARD_FONT_DIR");
     return env && *env ? env : TRUCKYARD_FONT_DIR;

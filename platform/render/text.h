@@ -8,17 +8,10 @@
 
 #include "platform/core/math.h"
 #include "platform/render/draw2d.h"
+#include "platform/render/image.h"
 #include "platform/render/rich_text.h"
 
 namespace ty::render {
-
-// An RGBA image, 8 bits a channel, rows from the top.
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    Color pixel(int x, int y) const;
-    bool empty() const { return width <= 0 || height <= 0; }
-};
 
 struct TextStyle {
     float fontSize = 32;      // pixels

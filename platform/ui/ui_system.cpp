@@ -11,6 +11,7 @@
 #include "platform/core/reflect.h"
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
+#include "platform/render/picture.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/rich_text.h"
 
@@ -756,6 +757,12 @@ std::vector<std::string> layoutFaults(const Entity* under) {
                 out.push_back("'" + a.entity->path() + "' at " + describe(a.rect) + " overlaps '" + b.entity->path() + "' at " +
                               describe(b.rect));
         }
+    // A picture whose name draws nothing shows a plain rectangle instead.
+    for (const Node& n : nodes) {
+        if (n.parent == Node::kNone || (under && !inside(*n.entity, under))) continue;
+        if (const Image* img = enabledOn<Image>(*n.entity); img && !render::spriteKnown(img->sprite.name))
+            out.push_back("'" + n.entity->path() + "' shows no picture: there is no sprite '" + img->sprite.name + "'");
+    }
     return out;
 }
 

@@ -247,11 +247,18 @@ async function main() {
     for (const [p] of hubButtons) {
       const b = await page.button(p);
       const inside = b.px > 0 && b.py > 0 && b.px < page.width && b.py < page.height;
-      // Beside the label, inside the button: the button's own colour.
-      const [r, g, bl] = hub.at(b.px - page.width * 0.07, b.py);
+      // Inside the button, around its picture and word: the button's own
+      // colour, at 5 or more of a 5 x 5 grid of points over its rectangle.
       const want = b.colour.map((c) => Math.round(c * 255));
-      const near = Math.abs(r - want[0]) + Math.abs(g - want[1]) + Math.abs(bl - want[2]) < 60;
-      check(`hub button ${p} is where the game has it`, inside && near, `at (${Math.round(b.px)}, ${Math.round(b.py)}), shows ${r},${g},${bl}, wants ${want.slice(0, 3)}`);
+      let own = 0;
+      for (let i = 1; i <= 5; ++i)
+        for (let j = 1; j <= 5; ++j) {
+          const x = ((b.rect[0] + (b.rect[2] * i) / 6) * page.width) / b.width;
+          const y = ((b.rect[1] + (b.rect[3] * j) / 6) * page.height) / b.height;
+          const [r, g, bl] = hub.at(x, y);
+          if (Math.abs(r - want[0]) + Math.abs(g - want[1]) + Math.abs(bl - want[2]) < 60) ++own;
+        }
+      check(`hub button ${p} is where the game has it`, inside && own >= 5, `at (${Math.round(b.px)}, ${Math.round(b.py)}), ${own} of 25 points show its colour ${want.slice(0, 3)}`);
     }
 
     // Every game by a finger's tap on its hub button.
