@@ -2,6 +2,8 @@
 //
 //   BM_SynthesizeClips   every clip of the bank made from nothing, as at
 //                        start-up (budget: 30 ms for all of them)
+//   BM_SynthesizeMusicLoop  one music loop (about 7 s), made when a scene
+//                        first plays it (budget: 60 ms)
 //   BM_MixOneSecond      one second of output through OpenAL Soft's mixer (a
 //                        loopback device), with the engine loop and 16
 //                        one-shots overlapping (budget: 20 ms, far faster
@@ -34,6 +36,18 @@ void BM_SynthesizeClips(benchmark::State& state) {
     state.counters["seconds_of_sound"] = static_cast<double>(samples) / ty::audio::kSampleRate;
 }
 
+// One music loop, made when a scene first plays it.
+void BM_SynthesizeMusicLoop(benchmark::State& state) {
+    for (auto _ : state) {
+        ty::audio::Clip c = ty::audio::synthesizeMusic("MUSIC_RUNNER");
+        if (c.samples.empty()) {
+            state.SkipWithError("no loop MUSIC_RUNNER");
+            return;
+        }
+        benchmark::DoNotOptimize(c.samples.data());
+    }
+}
+
 void BM_MixOneSecond(benchmark::State& state) {
     std::string error;
     if (!ty::audio::start(ty::audio::AudioMode::Loopback, error)) {
@@ -61,6 +75,7 @@ void BM_MixOneSecond(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SynthesizeClips)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthesizeMusicLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixOneSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -69,5 +84,6 @@ int main(int argc, char** argv) {
     ty::log::setEcho(false);
     return bench::runWithBudgets(argc, argv,
                                  {{"BM_SynthesizeClips", "synthesising the whole clip bank at start-up", 30},
+                                  {"BM_SynthesizeMusicLoop", "making one music loop when a scene first plays it", 60},
                                   {"BM_MixOneSecond", "mixing one second: engine loop and 16 one-shots", 20}});
 }

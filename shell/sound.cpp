@@ -1,13 +1,16 @@
 #include "shell/sound.h"
 
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/prefs/prefs.h"
 
 namespace truckyard {
 
 ty::Handle<SoundManager> SoundManager::instance;
 
 void SoundManager::onCreate() {
+    applySoundSetting();
     // The first service of a scene keeps the slot; a second one removes
     // itself. A service of a scene that is gone reads as none.
     if (!instance) {
@@ -30,6 +33,50 @@ void SoundManager::PlayFx(FxTypes fxType) {
 
 void SoundManager::play(FxTypes fxType) {
     if (SoundManager* s = instance.get()) s->PlayFx(fxType);
+}
+
+// ---- sound on and off ---------------------------------------------------------
+
+namespace {
+const std::string kSoundOnKey = "SoundOn";
+}  // namespace
+
+bool soundOn() {
+    ty::PreferenceStore& p = ty::preferences();
+    return p.getInt(kSoundOnKey) != 0 || !p.all().count(kSoundOnKey);
+}
+
+void setSoundOn(bool on) {
+    ty::preferences().setInt(kSoundOnKey, on ? 1 : 0);
+    applySoundSetting();
+}
+
+void applySoundSetting() { ty::audio::setMuted(!soundOn()); }
+
+void MusicPlayer::onStart() { callLater("StartMusic", startDelay); }
+
+void MusicPlayer::StartMusic() {
+    ty::audio::AudioSource* s = source.get();
+    if (!s || !music) {
+        ty::log::warning("MusicPlayer on '" + entity().path() + "': no source or no music");
+        return;
+    }
+    if (!ty::audio::clipBank().find(music.name) && ty::audio::isMusicClip(music.name))
+        ty::audio::addClip(ty::audio::synthesizeMusic(music.name));
+    s->setClip(music);
+    s->setLoop(true);
+    s->play();
+}
+
+void SoundToggle::Toggle() {
+    setSoundOn(!soundOn());
+    // Heard only when it turns sound on: a click that says "on".
+    SoundManager::play(FxTypes::BUTTONPRESS);
+    show();
+}
+
+void SoundToggle::show() {
+    if (ty::Text* t = label.get()) t->text = soundOn() ? "Sound on" : "Sound off";
 }
 
 void registerSoundTypes(ty::Registry& r) {
@@ -58,6 +105,12 @@ void registerSoundTypes(ty::Registry& r) {
         .field("correctFX", &SoundManager::correctFX)
         .field("wrondFX", &SoundManager::wrondFX)
         .method("PlayFx", &SoundManager::PlayFx);
+    r.add<MusicPlayer>("MusicPlayer")
+        .field("source", &MusicPlayer::source)
+        .field("music", &MusicPlayer::music)
+        .field("startDelay", &MusicPlayer::startDelay)
+        .method("StartMusic", &MusicPlayer::StartMusic);
+    r.add<SoundToggle>("SoundToggle").field("label", &SoundToggle::label).method("Toggle", &SoundToggle::Toggle);
     r.add<SoundButton>("SoundButton").method("MotorPlay", &SoundButton::MotorPlay).method("SignalPlay", &SoundButton::SignalPlay);
 }
 

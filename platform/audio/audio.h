@@ -87,6 +87,10 @@ int outputRate();
 
 void setVolume(float volume);
 float volume();
+// Everything silent (the player's sound switch), whatever the volume; it
+// holds through start() and switchOutput().
+void setMuted(bool on);
+bool muted();
 
 // The frame hook: moves silent playback on by the frame's time, mixes the
 // no-output fallback, and frees the voices of finished sounds.

@@ -79,7 +79,8 @@ void AudioSource::play() {
     const int clip = findClip(clip_.name);
     if (clip < 0) return;
     voice_ = mixer().playOwn(voice_, id(), clip, volume_, mute_, pitch_, loop_);
-    journal::record("sounds", clip_.name);
+    // Music has a channel of its own: "sounds" lists what the game sounds.
+    journal::record(isMusicClip(clip_.name) ? "music" : "sounds", clip_.name);
 }
 
 void AudioSource::stop() { mixer().stop(voice_); }

@@ -11,7 +11,8 @@
 //
 // Clips are named by the clip bank (clip_bank.h). Sounds are 2D: where the
 // entity stands does not matter. Every sound that starts is written to the
-// journal channel "sounds" under its clip's name, with or without a device.
+// journal channel "sounds" under its clip's name (a music loop: "music"),
+// with or without a device.
 #include <string>
 #include <vector>
 

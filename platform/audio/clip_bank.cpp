@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace ty::audio {
@@ -689,6 +690,122 @@ Clip engine() {
     return finish(kEngineClipName, b, 0.35f, true);
 }
 
+// ---- music -------------------------------------------------------------------
+
+// A loop of four bars of eight eighth notes: a melody over a bass and soft
+// chords, with a shaker. Degrees count the major scale from the key's root
+// (1 the root, 8 an octave up); the melody's letters are degrees, '.' a
+// rest and '-' holds the note before. Mixed to a fifth of full scale at
+// most, under every effect's peak.
+struct Song {
+    std::string_view name;
+    double bpm;
+    float rootHz;
+    const char* melody;     // 32 eighths
+    int chords[4];          // a bar's chord by the degree of its root
+    std::vector<Partial> lead;
+    float leadDecay;        // per second: plucked (high) or sung (low)
+    bool bassOnEighths;     // a walking bass, else on beats 1 and 3
+};
+
+float degreeHz(float rootHz, int degree) {
+    static const int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
+    const int d = degree - 1;
+    const int octave = d >= 0 ? d / 7 : -((6 - d) / 7);
+    const int semis = kMajor[d - octave * 7] + 12 * octave;
+    return rootHz * static_cast<float>(std::pow(2.0, semis / 12.0));
+}
+
+Clip compose(const Song& song) {
+    const double eighth = 30.0 / song.bpm;
+    const double length = eighth * 32;
+    const double tail = 1.0;  // notes ringing past the end come round to the start
+    Buffer b(length + tail);
+    // The melody (spaces only group the notes for reading).
+    std::string melody;
+    for (const char* c = song.melody; *c; ++c)
+        if (*c != ' ') melody += *c;
+    melody.resize(32, '.');
+    for (int i = 0; i < 32; ++i) {
+        const char c = melody[static_cast<size_t>(i)];
+        if (c < '1' || c > '9') continue;
+        int held = 1;
+        while (i + held < 32 && melody[static_cast<size_t>(i + held)] == '-') ++held;
+        Note n = tone(eighth * i, eighth * held + 0.08, degreeHz(song.rootHz, c - '0'));
+        n.partials = song.lead;
+        n.env = {0.008f, song.leadDecay, 0.06f};
+        n.vibratoRate = 5;
+        n.vibratoDepth = held > 1 ? 0.08f : 0;
+        addNote(b, n);
+    }
+    for (int bar = 0; bar < 4; ++bar) {
+        const int root = song.chords[bar];
+        // The chord, soft and low, held through the bar.
+        for (int k = 0; k < 3; ++k) {
+            Note pad = tone(eighth * 8 * bar, eighth * 8, degreeHz(song.rootHz / 2, root + 2 * k));
+            pad.partials = {{1, 1, 0}, {2, 0.2f, 0}};
+            pad.env = {0.06f, 0.6f, 0.12f};
+            pad.amp = 0.13f;
+            addNote(b, pad);
+        }
+        // The bass.
+        const int step = song.bassOnEighths ? 1 : 4;
+        for (int e = 0; e < 8; e += step) {
+            const int degree = song.bassOnEighths && e % 4 == 2 ? root + 4 : root;
+            Note bass = tone(eighth * (8 * bar + e), eighth * step * 0.9, degreeHz(song.rootHz / 4, degree));
+            bass.partials = {{1, 1, 0}, {2, 0.35f, 6}, {3, 0.1f, 10}};
+            bass.env = {0.006f, 3, 0.05f};
+            bass.amp = 0.45f;
+            addNote(b, bass);
+        }
+        // A shaker on the eighths, the off-beats louder.
+        for (int e = 0; e < 8; ++e) {
+            Noise shake;
+            shake.at = eighth * (8 * bar + e);
+            shake.length = 0.06;
+            shake.env = {0.002f, 60, 0.02f};
+            shake.amp = e % 2 ? 0.07f : 0.035f;
+            shake.lowCut = 5000;
+            shake.highCut = 11000;
+            shake.seed = static_cast<uint32_t>(31 + 8 * bar + e);
+            addNoise(b, shake);
+        }
+    }
+    // Fold the tail onto the start, so that the loop runs on without a seam.
+    std::vector<float>& s = b.samples();
+    const size_t loop = static_cast<size_t>(length * kRate + 0.5);
+    for (size_t i = loop; i < s.size(); ++i) s[i - loop] += s[i];
+    s.resize(loop);
+    return finish(song.name, b, 0.2f, true);
+}
+
+Clip musicNamed(std::string_view name) {
+    const std::vector<Partial> flute = {{1, 1, 0}, {2, 0.15f, 0}, {3, 0.05f, 0}};
+    const std::vector<Partial> marimba = {{1, 1, 0}, {4, 0.25f, 18}, {10, 0.04f, 40}};
+    const std::vector<Partial> whistle = {{1, 1, 0}, {2, 0.06f, 0}};
+    const Song songs[] = {
+        // The menus: a sunny stroll.
+        {"MUSIC_MENU", 112, 523.3f, "5-35 6-5. 3-1- 2-3. 5-35 6-8. 7-65 5---", {1, 4, 5, 1}, kBell, 2.5f, false},
+        // Building a truck: busy little hammers.
+        {"MUSIC_ASSEMBLY", 126, 587.3f, "1353 1353 4646 4646 5757 5757 8-5- 3-1-", {1, 4, 5, 1}, marimba, 5, true},
+        // The garage: a relaxed whistle.
+        {"MUSIC_GARAGE", 100, 698.5f, "3-5- 6-5- 3-2- 1--- 2-3- 5-3- 2-1- 2---", {1, 6, 4, 5}, whistle, 0.4f, false},
+        // The driving course: bouncing along.
+        {"MUSIC_COURSE", 138, 392.0f, "1.3.5.3. 4.6.8.6. 5.7.9.7. 8-5-1---", {1, 4, 5, 1}, kSoftReed, 1.5f, true},
+        // Number triples: a puzzle's tick-tock.
+        {"MUSIC_TRIPLES", 108, 659.3f, "8.5.6.3. 4.1.2.5. 8.5.6.3. 4.2.1---", {1, 6, 4, 5}, kGlass, 3, false},
+        // The times tables: a counting song.
+        {"MUSIC_QUIZ", 116, 523.3f, "1231 1231 3458 3458 8654 8654 5-1- 5-1-", {1, 4, 5, 1}, flute, 0.8f, false},
+        // The number runner: quick and bright.
+        {"MUSIC_RUNNER", 144, 440.0f, "5856 5856 4645 4645 3534 3534 2-5- 8---", {1, 4, 5, 1}, marimba, 4, true},
+        // Parking: a calm little tune.
+        {"MUSIC_PARKING", 96, 587.3f, "3-2-1-2- 3-3-3--- 2-2-2--- 3-5-5---", {1, 5, 6, 4}, flute, 0.5f, false},
+    };
+    for (const Song& song : songs)
+        if (song.name == name) return compose(song);
+    return Clip{};
+}
+
 }  // namespace
 
 std::vector<Clip> synthesizeClips() {
@@ -713,6 +830,8 @@ std::vector<Clip> synthesizeClips() {
     clips.push_back(engine());
     return clips;
 }
+
+Clip synthesizeMusic(std::string_view name) { return musicNamed(name); }
 
 // ---- the bank ----------------------------------------------------------------
 

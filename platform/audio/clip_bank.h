@@ -33,9 +33,27 @@ inline constexpr std::array<std::string_view, 16> kEffectClipNames = {
 // The truck engine: a loop whose pitch follows the truck's speed.
 inline constexpr std::string_view kEngineClipName = "ENGINE";
 
-// Synthesises every clip of the game: the sixteen effects, then ENGINE.
+// The music: a cheerful loop for the menus and one per game, each
+// repeating without a seam and mixed well below the effects. A loop takes
+// tens of milliseconds to make, so each is made when first played
+// (synthesizeMusic), not with the bank.
+inline constexpr std::array<std::string_view, 8> kMusicClipNames = {
+    "MUSIC_MENU", "MUSIC_ASSEMBLY", "MUSIC_GARAGE", "MUSIC_COURSE",
+    "MUSIC_TRIPLES", "MUSIC_QUIZ", "MUSIC_RUNNER", "MUSIC_PARKING",
+};
+
+inline bool isMusicClip(std::string_view name) {
+    for (std::string_view m : kMusicClipNames)
+        if (m == name) return true;
+    return false;
+}
+
+// Synthesises the clips of the bank: the sixteen effects, then ENGINE.
 // Deterministic: the same samples on every run.
 std::vector<Clip> synthesizeClips();
+// One music loop by name (an empty clip for a name that is none of them).
+// Deterministic too.
+Clip synthesizeMusic(std::string_view name);
 
 // Clips by name. Clips are never removed, so a clip's index and address stay
 // valid for the whole run.

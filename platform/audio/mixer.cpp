@@ -149,7 +149,7 @@ bool Mixer::start(AudioMode mode, const AudioOptions& options, std::string& erro
     }
     sink_ = std::move(sink);
     loadClips();
-    sink_->setMasterGain(volume_);
+    sink_->setMasterGain(muted_ ? 0.0f : volume_);
     if (carryOn) carryOver(carried, carriedState);
     world().addSubsystem(&subsystem());
     static bool closesAtExit = false;
@@ -204,7 +204,12 @@ bool Mixer::addClip(Clip clip) {
 void Mixer::setVolume(float v) {
     if (std::isnan(v)) return;
     volume_ = std::clamp(v, 0.0f, 1.0f);
-    sink_->setMasterGain(volume_);
+    sink_->setMasterGain(muted_ ? 0.0f : volume_);
+}
+
+void Mixer::setMuted(bool on) {
+    muted_ = on;
+    sink_->setMasterGain(muted_ ? 0.0f : volume_);
 }
 
 Voice* Mixer::resolve(VoiceRef ref) {
@@ -381,6 +386,8 @@ std::string deviceName() { return detail::Mixer::get().sink().deviceName(); }
 int outputRate() { return detail::Mixer::get().sink().rate(); }
 void setVolume(float v) { detail::Mixer::get().setVolume(v); }
 float volume() { return detail::Mixer::get().volume(); }
+void setMuted(bool on) { detail::Mixer::get().setMuted(on); }
+bool muted() { return detail::Mixer::get().muted(); }
 bool addClip(Clip clip) { return detail::Mixer::get().addClip(std::move(clip)); }
 std::vector<float> renderLoopback(size_t frames) { return detail::Mixer::get().sink().render(frames); }
 

@@ -96,6 +96,9 @@ public:
     bool addClip(Clip clip);
     void setVolume(float v);
     float volume() const { return volume_; }
+    // Silences the output without touching the volume; kept across start().
+    void setMuted(bool on);
+    bool muted() const { return muted_; }
 
     // A source's own clip, from its start; reuses `current` when it is still
     // the source's. Returns none when no voice is free.
@@ -130,6 +133,7 @@ private:
     std::vector<Voice> voices_;
     uint64_t serial_ = 0;
     float volume_ = 1;
+    bool muted_ = false;
     bool warnedFull_ = false;
 };
 

@@ -806,6 +806,7 @@ const std::vector<Driver::Command>& Driver::commands() {
         {"scene", "scene", "the running scene's name and build index", 0, 0, true, &Driver::scene},
         {"prefs get", "prefs get KEY", "a stored preference (0 when never written)", 1, 1, true, &Driver::prefsGet},
         {"sounds", "sounds", "the sounds started since the last `sounds`", 0, 0, true, &Driver::channel},
+        {"music", "music", "the music loops started since the last `music`", 0, 0, true, &Driver::channel},
         {"ads", "ads", "the advertising operations since the last `ads`", 0, 0, true, &Driver::channel},
         {"log", "log", "the log lines since the last `log`", 0, 0, true, &Driver::logLines},
         {"layout", "layout [SELECTOR]",

@@ -24,8 +24,10 @@ struct DrawCommand {
     Rect rect;
     Color color = Color::white();
     float cornerRadius = 0;       // rounded corners, pixels
+    // Rect and Image: a border inside the edge; Text: a ring around the
+    // letters (outlineColorFor gives one that sets the letters apart).
     Color outline = Color::clear();
-    float outlineWidth = 0;
+    float outlineWidth = 0;  // pixels
     // Image: a named sprite (empty: plain colour) and a fill amount in [0, 1].
     std::string sprite;
     float fillAmount = 1;
@@ -38,6 +40,15 @@ struct DrawCommand {
     TextAlign align = TextAlign::Center;
     bool richText = false;
 };
+
+// WCAG's relative luminance and contrast ratio (1 to 21).
+float relativeLuminance(Color c);
+float contrastRatio(Color a, Color b);
+// The outline that sets letters of this colour apart: dark ink around all
+// but the darkest letters, white around those; either way at least 3.5:1
+// against the letters, so the pair reads on any background that one of them
+// stands out from.
+Color outlineColorFor(Color letters);
 
 namespace draw2d {
 // The list for the current frame; the UI fills it, the renderer drains it.

@@ -164,7 +164,8 @@ float heart(vec2 p, float s) {
 void main() {
     vec2 p = vLocal;
     vec2 h = vHalf;
-    vec4 c = texture(uTex, vUv) * vec4(vColor.rgb * vColor.a, vColor.a);
+    vec4 texel = texture(uTex, vUv);
+    vec4 c = texel * vec4(vColor.rgb * vColor.a, vColor.a);
 #if SHAPE == 1
     float d = roundRect(p, h, vParams.x);
 #elif SHAPE == 2 || SHAPE == 5
@@ -179,7 +180,12 @@ void main() {
     float aa = max(fwidth(d), 1.0e-5);
     float cover = clamp(0.5 - d / aa, 0.0, 1.0);
 #if SHAPE == 1
-    if (mod(vParams.w, 8.0) < 0.5) cover = 1.0;  // no shape: text, plain quads
+    // No shape: text and plain quads. A text image's ring is black under
+    // white letters (its alpha beyond its white), drawn in vOutline.
+    if (mod(vParams.w, 8.0) < 0.5) {
+        cover = 1.0;
+        c.rgb += vOutline.rgb * vOutline.a * max(texel.a - texel.g, 0.0) * vColor.a;
+    }
 #endif
 #if SHAPE == 5
     cover *= clamp(1.0 - length(p) / max(min(h.x, h.y), 1.0e-5), 0.0, 1.0) * 1.8;
@@ -386,6 +392,7 @@ struct Renderer::Impl {
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
         int width = 0, height = 0;  // the image, pixels
         float pxScale = 1;          // shown pixels per image pixel (above 1 when it was shrunk to fit)
+        int pad = 0;                // image pixels the outline adds on each side
         int64_t lastUsed = 0;
     };
     std::unordered_map<std::string, TextTexture> texts;
@@ -412,8 +419,8 @@ struct Renderer::Impl {
     static std::string pictureKey(const std::string& name, int w, int h);
     static bool pictureSize(const DrawCommand& cmd, int& w, int& h);
     const TextTexture* picture(const std::string& name, int w, int h);
-    Image textImage(const std::string& s, const TextStyle& style, float& pxScale) const;
-    const TextTexture* placeText(const std::string& key, Image img, float pxScale);
+    Image textImage(const std::string& s, const TextStyle& style, float& pxScale, int& pad) const;
+    const TextTexture* placeText(const std::string& key, Image img, float pxScale, int pad);
     // A software rasteriser builds a program's pipeline at its first draw:
     // the first frame draws one invisible quad early, while a worker draws
     // the frame's text.
@@ -734,7 +741,8 @@ std::string Renderer::Impl::textKey(const std::string& s, const TextStyle& style
     key += '\x1f';
     key += std::to_string(static_cast<int>(style.fontSize * 4)) + (style.bold ? "b" : "") + (style.richText ? "r" : "") +
            std::to_string(static_cast<int>(style.align)) + "/" + std::to_string(static_cast<int>(style.maxWidth)) + "/" +
-           std::to_string(static_cast<int>(style.lineSpacing * 100)) + "/" + std::to_string(static_cast<int>(style.scale * 100));
+           std::to_string(static_cast<int>(style.lineSpacing * 100)) + "/" + std::to_string(static_cast<int>(style.scale * 100)) + "/" +
+           std::to_string(static_cast<int>(style.outlineWidth * 10));
     if (style.baseColor != Color::white()) key += style.baseColor.toHex();
     return key;
 }
@@ -759,11 +767,11 @@ const Renderer::Impl::TextTexture* Renderer::Impl::picture(const std::string& na
         it->second.lastUsed = frame;
         return it->second.empty ? nullptr : &it->second;
     }
-    return placeText(key, drawPicture(name, w, h), 1);
+    return placeText(key, drawPicture(name, w, h), 1, 0);
 }
 
 // The text's image, premultiplied, ready for the atlas. Touches no GL.
-Image Renderer::Impl::textImage(const std::string& s, const TextStyle& style, float& pxScale) const {
+Image Renderer::Impl::textImage(const std::string& s, const TextStyle& style, float& pxScale, int& pad) const {
     TextStyle st = style;
     Image img = rasterizeText(s, st);
     pxScale = 1;
@@ -776,6 +784,7 @@ Image Renderer::Impl::textImage(const std::string& s, const TextStyle& style, fl
         pxScale /= fit;
         img = rasterizeText(s, st);
     }
+    pad = outlinePadding(st);
     // Premultiplied, as everything blends here.
     for (size_t i = 0; i < img.rgba.size(); i += 4) {
         unsigned a = img.rgba[i + 3];
@@ -792,11 +801,12 @@ const Renderer::Impl::TextTexture* Renderer::Impl::text(const std::string& s, co
         return it->second.empty ? nullptr : &it->second;
     }
     float pxScale = 1;
-    Image img = textImage(s, style, pxScale);
-    return placeText(key, std::move(img), pxScale);
+    int pad = 0;
+    Image img = textImage(s, style, pxScale, pad);
+    return placeText(key, std::move(img), pxScale, pad);
 }
 
-const Renderer::Impl::TextTexture* Renderer::Impl::placeText(const std::string& key, Image img, float pxScale) {
+const Renderer::Impl::TextTexture* Renderer::Impl::placeText(const std::string& key, Image img, float pxScale, int pad) {
     TextTexture t;
     t.lastUsed = frame;
     int x = 0, y = 0;
@@ -828,6 +838,7 @@ const Renderer::Impl::TextTexture* Renderer::Impl::placeText(const std::string& 
         t.width = img.width;
         t.height = img.height;
         t.pxScale = pxScale;
+        t.pad = pad;
         t.u0 = static_cast<float>(x) / size;
         t.v0 = static_cast<float>(y) / size;
         t.u1 = static_cast<float>(x + img.width) / size;
@@ -1057,6 +1068,7 @@ bool Renderer::Impl::worldTextStyle(const Camera& cam, const TextMesh& t, Matrix
     st.richText = t.richText;
     st.align = t.alignment;
     st.lineSpacing = t.lineSpacing;
+    st.outlineWidth = std::max(0.0f, t.outlineWidth) * fontPx;
     bool tagged = t.richText && hasColorTags(t.text);
     if (tagged) st.baseColor = Color{t.color.r, t.color.g, t.color.b, 1};
     return tagged;
@@ -1068,6 +1080,7 @@ bool Renderer::Impl::uiTextStyle(const DrawCommand& cmd, TextStyle& st) const {
     st.richText = cmd.richText;
     st.align = cmd.align;
     st.maxWidth = std::floor(cmd.rect.width);
+    st.outlineWidth = std::max(0.0f, cmd.outlineWidth);
     bool tagged = cmd.richText && hasColorTags(cmd.text);
     if (tagged) st.baseColor = Color{cmd.color.r, cmd.color.g, cmd.color.b, 1};
     return tagged;
@@ -1081,6 +1094,7 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
         TextStyle style;
         Image image;
         float pxScale = 1;
+        int pad = 0;
         int pictureW = 0, pictureH = 0;  // a picture named by `text`, when above 0
     };
     std::vector<Wanted> wanted;
@@ -1092,7 +1106,7 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
         }
         for (const Wanted& w : wanted)
             if (w.key == key) return;
-        wanted.push_back({std::move(key), s, style, {}, 1, 0, 0});
+        wanted.push_back({std::move(key), s, style, {}, 1, 0, 0, 0});
     };
     TextStyle st;
     Matrix4 m;
@@ -1113,14 +1127,15 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
                 continue;
             }
             if (std::none_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.key == key; }))
-                wanted.push_back({std::move(key), c.sprite, {}, {}, 1, pw, ph});
+                wanted.push_back({std::move(key), c.sprite, {}, {}, 1, 0, pw, ph});
         }
     if (wanted.empty()) return;
     // The pictures (which need no font) or the text images.
     auto drawSome = [this, &wanted](bool pictures) {
         for (Wanted& w : wanted)
             if ((w.pictureW > 0) == pictures)
-                w.image = pictures ? drawPicture(w.text, w.pictureW, w.pictureH) : textImage(w.text, w.style, w.pxScale);
+                w.image = pictures ? drawPicture(w.text, w.pictureW, w.pictureH)
+                                   : textImage(w.text, w.style, w.pxScale, w.pad);
     };
     bool drawn = false;
 #ifndef __EMSCRIPTEN__  // the browser build has no threads
@@ -1153,7 +1168,7 @@ void Renderer::Impl::prepareTexts(const std::vector<Camera*>& cams, const std::v
         drawSome(false);
         drawSome(true);
     }
-    for (Wanted& w : wanted) placeText(w.key, std::move(w.image), w.pxScale);
+    for (Wanted& w : wanted) placeText(w.key, std::move(w.image), w.pxScale, w.pad);
 }
 
 void Renderer::Impl::warmUpQuads() {
@@ -1366,16 +1381,21 @@ void Renderer::Impl::drawCamera(Camera& cam) {
                 if (!tex) break;
                 // characterSize / 10 world units per pixel at fontSize.
                 float unit = t->characterSize / 10.0f / st.scale * tex->pxScale;
-                float w = static_cast<float>(tex->width) * unit, h = static_cast<float>(tex->height) * unit;
+                // Placed by the letters' block; the outline's margin lies around it.
+                const float pad = static_cast<float>(tex->pad) * unit;
+                float w = static_cast<float>(tex->width) * unit - 2 * pad, h = static_cast<float>(tex->height) * unit - 2 * pad;
                 int a = static_cast<int>(t->anchor);
-                float left = (a % 3 == 0) ? 0 : (a % 3 == 1) ? -w / 2 : -w;
-                float top = (a / 3 == 0) ? 0 : (a / 3 == 1) ? h / 2 : h;
+                float left = ((a % 3 == 0) ? 0 : (a % 3 == 1) ? -w / 2 : -w) - pad;
+                float top = ((a / 3 == 0) ? 0 : (a / 3 == 1) ? h / 2 : h) + pad;
+                w += 2 * pad;
+                h += 2 * pad;
                 Vector3 c[4] = {m.transformPoint({left, top, 0}), m.transformPoint({left + w, top, 0}),
                                 m.transformPoint({left + w, top - h, 0}), m.transformPoint({left, top - h, 0})};
                 Color tint = tagged ? Color{1, 1, 1, t->color.a} : t->color;
                 Color col[4] = {tint, tint, tint, tint};
                 const Vector2 uv[4] = {{tex->u0, tex->v0}, {tex->u1, tex->v0}, {tex->u1, tex->v1}, {tex->u0, tex->v1}};
-                pushQuad(c, uv, {w / 2, h / 2}, col, Color::clear(), 0, 0, 1, kShapeNone);
+                Color ring = tagged ? Color::clear() : outlineColorFor(t->color);
+                pushQuad(c, uv, {w / 2, h / 2}, col, ring, 0, 0, 1, kShapeNone);
                 break;
             }
             case ItemKind::Line: {
@@ -1445,16 +1465,20 @@ void Renderer::Impl::drawCommand(const DrawCommand& cmd) {
         bool tagged = uiTextStyle(cmd, st);
         const TextTexture* tex = text(cmd.text, st);
         if (!tex) return;
-        float w = static_cast<float>(tex->width) * tex->pxScale, h = static_cast<float>(tex->height) * tex->pxScale;
+        // Placed by the letters' block; the outline's margin lies around it.
+        const float pad = static_cast<float>(tex->pad) * tex->pxScale;
+        float w = static_cast<float>(tex->width) * tex->pxScale - 2 * pad, h = static_cast<float>(tex->height) * tex->pxScale - 2 * pad;
         float x = cmd.align == TextAlign::Left ? r.x : cmd.align == TextAlign::Center ? r.x + (r.width - w) * 0.5f : r.x + r.width - w;
         float y = r.y + (r.height - h) * 0.5f;
-        x = std::round(x);
-        y = std::round(y);
+        x = std::round(x - pad);
+        y = std::round(y - pad);
+        w += 2 * pad;
+        h += 2 * pad;
         Vector3 c[4] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + h, 0}, {x, y + h, 0}};
         Color tint = tagged ? Color{1, 1, 1, cmd.color.a} : cmd.color;
         Color col[4] = {tint, tint, tint, tint};
         const Vector2 uv[4] = {{tex->u0, tex->v0}, {tex->u1, tex->v0}, {tex->u1, tex->v1}, {tex->u0, tex->v1}};
-        pushQuad(c, uv, {w / 2, h / 2}, col, Color::clear(), 0, 0, 1, kShapeNone);
+        pushQuad(c, uv, {w / 2, h / 2}, col, tagged ? Color::clear() : cmd.outline, 0, 0, 1, kShapeNone);
         return;
     }
     if (int pw = 0, ph = 0; pictureSize(cmd, pw, ph)) {

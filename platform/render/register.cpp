@@ -176,7 +176,8 @@ void registerTypes(Registry& r) {
         .field("richText", &TextMesh::richText)
         .field("bold", &TextMesh::bold)
         .field("lineSpacing", &TextMesh::lineSpacing)
-        .field("sortingOrder", &TextMesh::sortingOrder);
+        .field("sortingOrder", &TextMesh::sortingOrder)
+        .field("outlineWidth", &TextMesh::outlineWidth);
     r.add<Light>("Light").field("color", &Light::color).field("intensity", &Light::intensity).field("ambient", &Light::ambient);
 
     // The simulations run after the game's updates, so an effect started or a

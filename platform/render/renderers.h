@@ -90,6 +90,10 @@ public:
     bool bold = false;
     float lineSpacing = 1;
     int sortingOrder = 0;
+    // A ring around the letters in the colour that sets them apart from
+    // theirs (labels of any colour on any board), as a share of the font
+    // size; 0: none.
+    float outlineWidth = 0.06f;
 
     float lineHeight() const { return static_cast<float>(fontSize) * characterSize / 10.0f; }
 

@@ -127,6 +127,64 @@ void blendOver(Image& dst, const SDL_Surface* src, int ox, int oy, Color tint) {
     }
 }
 
+// Squared distances along one line to the nearest zero of `f` (0 inside,
+// a large value outside): the lower envelope of parabolas, linear in `n`.
+void distanceLine(const float* f, float* d, int n, int* v, float* z) {
+    constexpr float kFar = 1e30f;  // beyond any far value's parabola crossing
+    auto cross = [&](int q, int p) {
+        return ((f[q] + static_cast<float>(q * q)) - (f[p] + static_cast<float>(p * p))) / static_cast<float>(2 * (q - p));
+    };
+    int k = 0;
+    v[0] = 0;
+    z[0] = -kFar;
+    z[1] = kFar;
+    for (int q = 1; q < n; ++q) {
+        float s = cross(q, v[k]);
+        while (s <= z[k]) s = cross(q, v[--k]);
+        ++k;
+        v[k] = q;
+        z[k] = s;
+        z[k + 1] = kFar;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[k + 1] < static_cast<float>(q)) ++k;
+        float dq = static_cast<float>(q - v[k]);
+        d[q] = dq * dq + f[v[k]];
+    }
+}
+
+// A ring `width` pixels wide around the letters, black under them: the
+// image's colours are kept, its coverage grows by the ring.
+void addOutline(Image& img, float width) {
+    const int w = img.width, h = img.height, n = std::max(w, h);
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::vector<float> dist(count);
+    for (size_t i = 0; i < count; ++i) dist[i] = img.rgba[i * 4 + 3] >= 128 ? 0.0f : 1e20f;
+    std::vector<float> f(static_cast<size_t>(n)), d(static_cast<size_t>(n)), z(static_cast<size_t>(n) + 1);
+    std::vector<int> v(static_cast<size_t>(n));
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) f[static_cast<size_t>(y)] = dist[static_cast<size_t>(y * w + x)];
+        distanceLine(f.data(), d.data(), h, v.data(), z.data());
+        for (int y = 0; y < h; ++y) dist[static_cast<size_t>(y * w + x)] = d[static_cast<size_t>(y)];
+    }
+    for (int y = 0; y < h; ++y) {
+        float* row = &dist[static_cast<size_t>(y) * static_cast<size_t>(w)];
+        std::copy(row, row + w, f.begin());
+        distanceLine(f.data(), row, w, v.data(), z.data());
+    }
+    const float reach = (width + 0.5f) * (width + 0.5f);
+    for (size_t i = 0; i < count; ++i) {
+        if (dist[i] >= reach) continue;
+        float ring = std::clamp(width + 0.5f - std::sqrt(dist[i]), 0.0f, 1.0f);
+        uint8_t* p = &img.rgba[i * 4];
+        float a = p[3] / 255.0f;
+        float all = a + (1 - a) * ring;
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::lround(p[k] * a / all));
+        p[3] = static_cast<uint8_t>(std::lround(all * 255));
+    }
+}
+
 std::vector<TextRun> styledRuns(const std::string& text, const TextStyle& style) {
     auto runs = parseRichText(text, style.fontSize, style.bold, style.richText);
     if (style.scale != 1)
@@ -135,6 +193,10 @@ std::vector<TextRun> styledRuns(const std::string& text, const TextStyle& style)
 }
 
 }  // namespace
+
+int outlinePadding(const TextStyle& style) {
+    return style.outlineWidth > 0 ? static_cast<int>(std::ceil(style.outlineWidth * style.scale)) + 1 : 0;
+}
 
 bool fontsAvailable(std::string* why) {
     bool ok = fonts().init();
@@ -160,8 +222,9 @@ Image rasterizeText(const std::string& text, const TextStyle& style) {
     if (text.empty() || !fonts().init()) return img;
     auto runs = styledRuns(text, style);
     TextLayout l = layoutText(runs, ttfMeasurer(), style.maxWidth, style.align, style.lineSpacing);
-    img.width = static_cast<int>(std::ceil(l.width));
-    img.height = static_cast<int>(std::ceil(l.height));
+    const int pad = outlinePadding(style);
+    img.width = static_cast<int>(std::ceil(l.width)) + 2 * pad;
+    img.height = static_cast<int>(std::ceil(l.height)) + 2 * pad;
     if (img.width <= 0 || img.height <= 0) return Image{};
     img.rgba.assign(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4, 0);
     for (const PlacedPiece& p : l.pieces) {
@@ -178,12 +241,13 @@ Image rasterizeText(const std::string& text, const TextStyle& style) {
         {
             SDL_LockSurface(s);
             Color c = r.colored ? r.color : style.baseColor;
-            blendOver(img, s, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.baseline)) - TTF_FontAscent(f),
-                      c);
+            blendOver(img, s, pad + static_cast<int>(std::lround(p.x)),
+                      pad + static_cast<int>(std::lround(p.baseline)) - TTF_FontAscent(f), c);
             SDL_UnlockSurface(s);
         }
         SDL_FreeSurface(s);
     }
+    if (pad > 0) addOutline(img, style.outlineWidth * style.scale);
     return img;
 }
 

@@ -26,7 +26,15 @@ struct TextStyle {
     // The colour of text that no <color> tag colours. White lets the renderer
     // tint the letters afterwards.
     Color baseColor = Color::white();
+    // A ring this wide (pixels at scale 1) around the letters, black in the
+    // image: the renderer colours it (draw2d's outlineColorFor), so that a label of
+    // any colour stands out from what is behind it. 0: none.
+    float outlineWidth = 0;
 };
+
+// The pixels an outline adds on each side of the text's image.
+int outlinePadding(const TextStyle& style);
+
 
 // True once the font files are open (opened on first use). Why not, otherwise.
 bool fontsAvailable(std::string* why = nullptr);
@@ -35,8 +43,8 @@ std::string fontDirectory();
 
 // The size of the text's block in pixels.
 Vector2 measureText(const std::string& text, const TextStyle& style);
-// The text drawn in an image just large enough for it (empty text or no font:
-// an empty image).
+// The text drawn in an image just large enough for it and its outline
+// (empty text or no font: an empty image).
 Image rasterizeText(const std::string& text, const TextStyle& style);
 // True when the text carries <color> tags that rich text would apply.
 bool hasColorTags(const std::string& text);

@@ -101,7 +101,8 @@ void registerTypes(Registry& r) {
         .field("richText", &Text::richText)
         .field("bestFit", &Text::bestFit)
         .field("bestFitMinSize", &Text::bestFitMinSize)
-        .field("raycastTarget", &Text::raycastTarget);
+        .field("raycastTarget", &Text::raycastTarget)
+        .field("outlineWidth", &Text::outlineWidth);
     r.add<Image>("Image")
         .field("color", &Image::color)
         .property<float>(

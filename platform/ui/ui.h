@@ -148,6 +148,9 @@ public:
     bool bestFit = false;
     float bestFitMinSize = 12;
     bool raycastTarget = false;
+    // A ring around the letters in the colour that sets them apart (dark
+    // around white on a pastel button), as a share of the font size; 0: none.
+    float outlineWidth = 0.06f;
 
     // The size the label is drawn with, in reference pixels, for a rectangle
     // of `width` x `height` reference pixels (fontSize unless bestFit shrinks it).

@@ -248,6 +248,8 @@ void drawNode(const Node& n, std::vector<DrawCommand>* list) {
             d.richText = txt->richText;
             float tagScale = txt->fontSize > 0 ? size / txt->fontSize * n.scaleY : n.scaleY;
             d.text = txt->richText ? scaleSizeTags(txt->text, tagScale) : txt->text;
+            d.outlineWidth = std::max(0.0f, txt->outlineWidth) * d.fontSize;
+            d.outline = outlineColorFor(txt->color);
             cmds.push_back(std::move(d));
         }
     }
@@ -337,6 +339,7 @@ struct Signature : Fingerprint {
                 add(x->richText);
                 add(x->bestFit);
                 add(x->bestFitMinSize);
+                add(x->outlineWidth);
             } else {
                 continue;
             }

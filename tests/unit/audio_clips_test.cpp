@@ -22,9 +22,14 @@ const std::vector<Clip>& clips() {
     return c;
 }
 
+// A clip of the bank, or a music loop (made once).
 const Clip& clipNamed(const std::string& name) {
     for (const Clip& c : clips())
         if (c.name == name) return c;
+    static std::vector<Clip>* loops = new std::vector<Clip>();
+    for (const Clip& c : *loops)
+        if (c.name == name) return c;
+    if (ty::audio::isMusicClip(name)) return loops->emplace_back(ty::audio::synthesizeMusic(name));
     static const Clip none;
     ADD_FAILURE() << "no clip " << name;
     return none;
@@ -36,17 +41,20 @@ double peakOf(const std::vector<int16_t>& s, size_t from = 0, size_t to = SIZE_M
     return top / 32768.0;
 }
 
-std::vector<std::string> allNames() {
+// The effects and the engine: every clip but the music.
+std::vector<std::string> soundNames() {
     std::vector<std::string> names(ty::audio::kEffectClipNames.begin(), ty::audio::kEffectClipNames.end());
     names.emplace_back(ty::audio::kEngineClipName);
     return names;
 }
+std::vector<std::string> musicNames() { return {ty::audio::kMusicClipNames.begin(), ty::audio::kMusicClipNames.end()}; }
+
 
 TEST(AudioClipBank, HoldsExactlyTheEffectsAndTheEngineUnderTheirNames) {
     const std::vector<std::string> expected = {"BUTTONPRESS", "GAMEOVER", "GAMEWIN", "PLACEPART", "MOTOR", "SIGNAL",
                                                "COIN", "BOX", "OIL", "CARBREAK", "TRUCKCRASH", "CUBEFINISH",
                                                "CUBECOLOR", "BOMBACUBE", "CORRECT", "WROND", "ENGINE"};
-    EXPECT_EQ(allNames(), expected);
+    EXPECT_EQ(soundNames(), expected);
     std::vector<std::string> made;
     for (const Clip& c : clips()) made.push_back(c.name);
     EXPECT_EQ(made, expected);
@@ -121,7 +129,7 @@ TEST_P(AudioClipShape, IsMonoAt44kHzShortAndBelowFullScale) {
 TEST_P(AudioClipShape, StartsAndEndsSoftly) {
     const Clip& c = clipNamed(GetParam());
     if (c.seamlessLoop) {
-        EXPECT_EQ(c.name, "ENGINE") << "only the engine loops; an effect must have soft ends";
+        EXPECT_EQ(c.name, "ENGINE") << "only the engine loops among the sounds; an effect must have soft ends";
         return;
     }
     const size_t ms = 44;
@@ -145,7 +153,7 @@ TEST_P(AudioClipShape, HasNoSuddenJumps) {
     EXPECT_LT(worst / 32768.0, 0.25);
 }
 
-INSTANTIATE_TEST_SUITE_P(Audio, AudioClipShape, ::testing::ValuesIn(allNames()),
+INSTANTIATE_TEST_SUITE_P(Audio, AudioClipShape, ::testing::ValuesIn(soundNames()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 TEST(AudioClipBank, EngineRepeatsWithoutASeam) {
@@ -164,6 +172,63 @@ TEST(AudioClipBank, EngineRepeatsWithoutASeam) {
     const size_t window = 441;  // 10 ms
     for (size_t at = 0; at + window <= e.samples.size(); at += window)
         EXPECT_GT(peakOf(e.samples, at, at + window), 0.05) << "at " << at;
+}
+
+// ---- the music ---------------------------------------------------------------------
+
+// The step from the last sample back to the first, against the 99th
+// percentile of the steps inside the clip.
+std::pair<int, int> seamAndTypicalStep(const Clip& c) {
+    std::vector<int> steps;
+    for (size_t i = 1; i < c.samples.size(); ++i) steps.push_back(std::abs(c.samples[i] - c.samples[i - 1]));
+    std::sort(steps.begin(), steps.end());
+    return {std::abs(c.samples.front() - c.samples.back()), steps[steps.size() * 99 / 100]};
+}
+
+class AudioMusic : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AudioMusic, LoopsWithoutASeamBelowEveryEffect) {
+    const Clip& c = clipNamed(GetParam());
+    ASSERT_TRUE(c.seamlessLoop);
+    EXPECT_TRUE(ty::audio::isMusicClip(c.name));
+    EXPECT_GE(c.seconds(), 5.0) << "a tune, not a jingle";
+    EXPECT_LE(c.seconds(), 20.0);
+    auto [seam, typical] = seamAndTypicalStep(c);
+    EXPECT_LE(seam, typical) << "seam " << seam << ", 99th percentile of the steps " << typical;
+    // Quieter than the quietest effect, and audible.
+    double quietestEffect = 1;
+    for (const auto& name : ty::audio::kEffectClipNames)
+        quietestEffect = std::min(quietestEffect, peakOf(clipNamed(std::string(name)).samples));
+    const double peak = peakOf(c.samples);
+    EXPECT_GT(peak, 0.05);
+    EXPECT_LT(peak, quietestEffect);
+    // It keeps playing: no second-long silence anywhere in the loop.
+    const size_t second = 44100;
+    for (size_t at = 0; at + second <= c.samples.size(); at += second / 2)
+        EXPECT_GT(peakOf(c.samples, at, at + second), 0.1 * peak) << "at " << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, AudioMusic, ::testing::ValuesIn(musicNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+TEST(AudioMusic, EachLoopIsItsOwnAndTheSameOnEveryRun) {
+    EXPECT_EQ(musicNames(), (std::vector<std::string>{"MUSIC_MENU", "MUSIC_ASSEMBLY", "MUSIC_GARAGE", "MUSIC_COURSE",
+                                                      "MUSIC_TRIPLES", "MUSIC_QUIZ", "MUSIC_RUNNER", "MUSIC_PARKING"}));
+    std::set<std::vector<int16_t>> distinct;
+    for (const std::string& name : musicNames()) {
+        EXPECT_EQ(clipNamed(name).name, name);
+        distinct.insert(clipNamed(name).samples);
+    }
+    EXPECT_EQ(distinct.size(), musicNames().size());
+    EXPECT_EQ(ty::audio::synthesizeMusic("MUSIC_QUIZ").samples, clipNamed("MUSIC_QUIZ").samples);
+    EXPECT_TRUE(ty::audio::synthesizeMusic("MUSIC_NONE").samples.empty());
+}
+
+TEST(AudioMusic, OnlyTheLoopsCountAsMusic) {
+    EXPECT_FALSE(ty::audio::isMusicClip("ENGINE"));
+    EXPECT_FALSE(ty::audio::isMusicClip("BUTTONPRESS"));
+    EXPECT_FALSE(ty::audio::isMusicClip("MUSIC"));
+    EXPECT_TRUE(ty::audio::isMusicClip("MUSIC_RUNNER"));
 }
 
 }  // namespace

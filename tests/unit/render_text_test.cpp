@@ -154,6 +154,48 @@ TEST_F(RenderFont, TextIsDrawnInItsColoursOnClear) {
     EXPECT_EQ(img.pixel(img.width - 1, img.height - 1).a, 0);
 }
 
+TEST_F(RenderFont, AnOutlineRingsTheLettersInBlackAndKeepsTheirColour) {
+    TextStyle plain;
+    plain.fontSize = 48;
+    plain.bold = true;
+    TextStyle ringed = plain;
+    ringed.outlineWidth = 4;
+    ringed.scale = 1.5f;  // the ring grows with the scale, like the letters
+    plain.scale = 1.5f;
+    Image bare = rasterizeText("H", plain), img = rasterizeText("H", ringed);
+    ASSERT_FALSE(bare.empty());
+    const int pad = outlinePadding(ringed);
+    EXPECT_EQ(pad, 7);
+    ASSERT_EQ(img.width, bare.width + 2 * pad);
+    ASSERT_EQ(img.height, bare.height + 2 * pad);
+    int letters = 0, ring = 0, stray = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            Color c = img.pixel(x, y);
+            Color under = bare.pixel(x - pad, y - pad);
+            if (under.a > 0.99f) {
+                // the letters, white as before
+                EXPECT_GT(c.r, 0.99f) << x << "," << y;
+                ++letters;
+            } else if (under.a == 0 && c.a > 0.99f) {
+                EXPECT_LT(c.r + c.g + c.b, 0.05f) << x << "," << y << ": the ring is black";
+                ++ring;
+            }
+            // Nothing beyond the ring's width from any letter pixel.
+            if (c.a > 0) {
+                bool nearLetter = false;
+                for (int dy = -7; dy <= 7 && !nearLetter; ++dy)
+                    for (int dx = -7; dx <= 7 && !nearLetter; ++dx)
+                        nearLetter = dx * dx + dy * dy <= 49 && bare.pixel(x - pad + dx, y - pad + dy).a > 0;
+                if (!nearLetter) ++stray;
+            }
+        }
+    EXPECT_GT(letters, 500);
+    EXPECT_GT(ring, letters / 3) << "a ring about 6 pixels wide round an H";
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(img.pixel(0, 0).a, 0) << "the corner stays clear";
+}
+
 TEST_F(RenderFont, SizesScaleAndWrapAndBoldIsWider) {
     TextStyle small;
     small.fontSize = 20;

@@ -1,6 +1,7 @@
 // What the UI asks the renderer to draw: images with their colour, fill and
 // corners, labels with their scaled sizes, in canvas and scene order, and the
 // visible answer of a button to a press.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -87,8 +88,39 @@ entity Canvas {
     EXPECT_TRUE(txt.richText);
     EXPECT_EQ(txt.align, ty::TextAlign::Left);
     EXPECT_EQ(txt.color, Color::red());
+    EXPECT_FLOAT_EQ(txt.outlineWidth, 30 * 0.06f) << "a ring a share of the drawn size wide";
+    EXPECT_EQ(txt.outline, ty::outlineColorFor(Color::red()));
     // The label is drawn after (over) its parent's image.
     EXPECT_EQ(commands().back().kind, DrawCommand::Kind::Text);
+}
+
+TEST(UiTextOutline, TheRingSetsLettersOfAnyColourApart) {
+    struct Case {
+        Color letters;
+        bool darkRing;
+    };
+    const Case cases[] = {
+        {Color::white(), true},           {{1, 1, 0.4f, 1}, true},   {{0.55f, 0.55f, 0.55f, 1}, true},
+        {{0.45f, 0.45f, 0.45f, 1}, true}, {{0.4f, 0.4f, 0.4f, 1}, false}, {{0.2f, 0.2f, 0.9f, 1}, false},
+        {{0.9f, 0.1f, 0.1f, 1}, true},   {{0, 0, 0, 1}, false},     {{0.1f, 0.8f, 0.2f, 1}, true},
+    };
+    for (const Case& c : cases) {
+        Color ring = ty::outlineColorFor(c.letters);
+        SCOPED_TRACE(testing::Message() << "letters " << c.letters.toHex() << ", ring " << ring.toHex());
+        EXPECT_EQ(ty::relativeLuminance(ring) < 0.1f, c.darkRing);
+        EXPECT_GE(ty::contrastRatio(c.letters, ring), 3.5f);
+    }
+    // Every colour, in steps: never below 3.5:1.
+    float lowest = 21;
+    for (int r = 0; r <= 10; ++r)
+        for (int g = 0; g <= 10; ++g)
+            for (int b = 0; b <= 10; ++b) {
+                Color c{r / 10.0f, g / 10.0f, b / 10.0f, 1};
+                lowest = std::min(lowest, ty::contrastRatio(c, ty::outlineColorFor(c)));
+            }
+    EXPECT_GE(lowest, 3.5f);
+    EXPECT_NEAR(ty::contrastRatio(Color::white(), {0, 0, 0, 1}), 21, 1e-3f);
+    EXPECT_NEAR(ty::contrastRatio({0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}), 1, 1e-6f);
 }
 
 TEST_F(UiDraw, TheListIsRefilledEveryFrameWithWhatIsShown) {
