@@ -39,7 +39,8 @@ class Browser {
       `--user-data-dir=${this.profile}`, 'about:blank'];
     // Chromium's sandbox will not start as root; the game's players are never root.
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-    this.proc = spawn(findChromium(), args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    // In a process group of its own, so that closing it ends its helpers too.
+    this.proc = spawn(findChromium(), args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
     this.proc.stderr.on('data', () => {});
     this.out = this.proc.stdio[3];
     this.next = 1;
@@ -67,9 +68,23 @@ class Browser {
   }
   async close() {
     const gone = new Promise((r) => this.proc.once('exit', r));
-    this.proc.kill('SIGKILL');
+    try {
+      process.kill(-this.proc.pid, 'SIGKILL');
+    } catch {
+      this.proc.kill('SIGKILL');
+    }
     await gone;
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
+    // A helper process may still be writing its last files: try a few
+    // times; a profile left in the temporary folder harms nothing.
+    for (let i = 0; i < 10; ++i) {
+      try {
+        fs.rmSync(this.profile, { recursive: true, force: true });
+        return;
+      } catch {
+        await sleep(200);
+      }
+    }
+    console.log(`note: ${this.profile} could not be removed`);
   }
 }
 
