@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine for the game and builds it.
 #   tools/dev.sh play    install what is missing, build, start the game
-#   tools/dev.sh test    install what is missing, build, run every test
+#   tools/dev.sh test    install what is missing, build, run every test (the browser build's too)
 #   tools/dev.sh bench   build and run the benchmarks, then the runner against the Godot anchor
 #   tools/dev.sh fuzz [scene|driver|settings|all] [SECONDS]
 #                                 build and run a fuzzer (clang): the scene file,
@@ -66,6 +66,9 @@ case "$cmd" in
         install_missing
         configure_and_build
         ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+        # Every test includes the browser build's (TRUCKYARD_WEB=0 leaves
+        # them out of a quick local run).
+        if [[ "${TRUCKYARD_WEB:-1}" != 0 ]]; then "$root/tools/dev.sh" web-test; fi
         ;;
     bench)
         install_missing
