@@ -8,6 +8,9 @@
 //                    the GPU (budget: 16 ms)
 //   BM_RenderLabelsChanging  the same with every label's text new each frame
 //                    (text images made afresh: the worst case of a score read-out)
+//   BM_LabelImages/R  that frame's 50 new label images alone, drawn on the CPU
+//                    at the size the renderer draws the scene's labels (20 px):
+//                    R 0 without their ring, 1 with it (the ring's own cost)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/particles.h"
 #include "platform/render/renderers.h"
+#include "platform/render/text.h"
 #include "platform/render/window.h"
 
 namespace {
@@ -144,6 +148,32 @@ void BM_RenderFrame(benchmark::State& state) { runFrames(state, false); }
 void BM_RenderLabelsChanging(benchmark::State& state) { runFrames(state, true); }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderLabelsChanging)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// No window needed: the text images as the renderer asks for them.
+void BM_LabelImages(benchmark::State& state) {
+    std::string why;
+    if (!ty::render::fontsAvailable(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    ty::render::TextStyle style;
+    style.fontSize = 64;
+    style.scale = 20.0f / 64;
+    style.richText = true;
+    style.outlineWidth = state.range(0) ? 0.06f * 64 : 0;
+    int frame = 0;
+    size_t pixels = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (int i = 0; i < 50; ++i) {
+            ty::render::Image img = ty::render::rasterizeText("<b>" + std::to_string(frame * 100 + i) + "</b>", style);
+            pixels += img.rgba.size() / 4;
+            benchmark::DoNotOptimize(img.rgba.data());
+        }
+    }
+    state.counters["pixels"] = static_cast<double>(pixels) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_LabelImages)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

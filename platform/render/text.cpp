@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -127,61 +128,79 @@ void blendOver(Image& dst, const SDL_Surface* src, int ox, int oy, Color tint) {
     }
 }
 
-// Squared distances along one line to the nearest zero of `f` (0 inside,
-// a large value outside): the lower envelope of parabolas, linear in `n`.
-void distanceLine(const float* f, float* d, int n, int* v, float* z) {
-    constexpr float kFar = 1e30f;  // beyond any far value's parabola crossing
-    auto cross = [&](int q, int p) {
-        return ((f[q] + static_cast<float>(q * q)) - (f[p] + static_cast<float>(p * p))) / static_cast<float>(2 * (q - p));
-    };
-    int k = 0;
-    v[0] = 0;
-    z[0] = -kFar;
-    z[1] = kFar;
-    for (int q = 1; q < n; ++q) {
-        float s = cross(q, v[k]);
-        while (s <= z[k]) s = cross(q, v[--k]);
-        ++k;
-        v[k] = q;
-        z[k] = s;
-        z[k + 1] = kFar;
-    }
-    k = 0;
-    for (int q = 0; q < n; ++q) {
-        while (z[k + 1] < static_cast<float>(q)) ++k;
-        float dq = static_cast<float>(q - v[k]);
-        d[q] = dq * dq + f[v[k]];
-    }
-}
+// A value from 0 to 255 to the nearest byte.
+inline uint8_t roundByte(float v) { return static_cast<uint8_t>(v + 0.5f); }
 
 // A ring `width` pixels wide around the letters, black under them: the
-// image's colours are kept, its coverage grows by the ring.
+// image's colours are kept, its coverage grows by the ring. The ring's
+// coverage at a pixel is width + 0.5 less its distance to the nearest solid
+// pixel (alpha a half or more), so only the pixels within R = ceil(width +
+// 0.5) of one are touched: the distance is exact within that reach and is
+// found there only. First, down and up each column, how far the nearest
+// solid pixel of the column is (capped past R); then each pixel with one
+// within R spreads dx² + dy² along its row, R pixels each way. A pixel's
+// nearest solid pixel within the reach is at most R columns and R rows away,
+// so it is among what reaches it. About (2R + 1) steps a pixel near the
+// letters and two comparisons elsewhere, where a distance transform of the
+// whole image took two passes of parabolas over every pixel.
 void addOutline(Image& img, float width) {
-    const int w = img.width, h = img.height, n = std::max(w, h);
+    const int w = img.width, h = img.height;
+    if (w <= 0 || h <= 0) return;
+    const float edge = width + 0.5f;
+    const float reach = edge * edge;
+    // No distance inside the image is longer than w + h.
+    const int r = std::min(static_cast<int>(std::ceil(edge)), w + h);
+    const int past = r + 1;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::vector<float> dist(count);
-    for (size_t i = 0; i < count; ++i) dist[i] = img.rgba[i * 4 + 3] >= 128 ? 0.0f : 1e20f;
-    std::vector<float> f(static_cast<size_t>(n)), d(static_cast<size_t>(n)), z(static_cast<size_t>(n) + 1);
-    std::vector<int> v(static_cast<size_t>(n));
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) f[static_cast<size_t>(y)] = dist[static_cast<size_t>(y * w + x)];
-        distanceLine(f.data(), d.data(), h, v.data(), z.data());
-        for (int y = 0; y < h; ++y) dist[static_cast<size_t>(y * w + x)] = d[static_cast<size_t>(y)];
-    }
+    // Rows down, then up: the distance to the column's nearest solid pixel.
+    std::vector<int> column(count);
     for (int y = 0; y < h; ++y) {
-        float* row = &dist[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        std::copy(row, row + w, f.begin());
-        distanceLine(f.data(), row, w, v.data(), z.data());
+        int* row = &column[static_cast<size_t>(y) * static_cast<size_t>(w)];
+        const uint8_t* px = &img.rgba[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
+        const int* above = y > 0 ? row - w : nullptr;
+        for (int x = 0; x < w; ++x)
+            row[x] = px[x * 4 + 3] >= 128 ? 0 : above ? std::min(above[x] + 1, past) : past;
     }
-    const float reach = (width + 0.5f) * (width + 0.5f);
-    for (size_t i = 0; i < count; ++i) {
-        if (dist[i] >= reach) continue;
-        float ring = std::clamp(width + 0.5f - std::sqrt(dist[i]), 0.0f, 1.0f);
-        uint8_t* p = &img.rgba[i * 4];
-        float a = p[3] / 255.0f;
-        float all = a + (1 - a) * ring;
-        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::lround(p[k] * a / all));
-        p[3] = static_cast<uint8_t>(std::lround(all * 255));
+    for (int y = h - 2; y >= 0; --y) {
+        int* row = &column[static_cast<size_t>(y) * static_cast<size_t>(w)];
+        const int* below = row + w;
+        for (int x = 0; x < w; ++x) row[x] = std::min(row[x], below[x] + 1);
+    }
+    // Along each row, from the pixels with a solid one within R above or below.
+    constexpr int kFar = std::numeric_limits<int>::max();
+    std::vector<int> dist(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const int* g = &column[static_cast<size_t>(y) * static_cast<size_t>(w)];
+        bool any = false;
+        for (int x = 0; x < w && !any; ++x) any = g[x] <= r;
+        if (!any) continue;
+        std::fill(dist.begin(), dist.end(), kFar);
+        for (int x = 0; x < w; ++x) {
+            if (g[x] > r) continue;
+            const int gg = g[x] * g[x];
+            const int lo = std::max(0, x - r), hi = std::min(w - 1, x + r);
+            for (int t = lo; t <= hi; ++t) dist[static_cast<size_t>(t)] = std::min(dist[static_cast<size_t>(t)], (t - x) * (t - x) + gg);
+        }
+        // The ring under the letters: a pixel's own coverage a, the ring's
+        // r, together a + (1 - a) r, the colour scaled to keep its look.
+        // Most ring pixels lie where there are no letters (a = 0: black).
+        uint8_t* px = &img.rgba[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
+        for (int x = 0; x < w; ++x) {
+            const int d2 = dist[static_cast<size_t>(x)];
+            if (d2 == kFar || static_cast<float>(d2) >= reach) continue;
+            const float ring = std::clamp(edge - std::sqrt(static_cast<float>(d2)), 0.0f, 1.0f);
+            uint8_t* p = px + x * 4;
+            if (p[3] == 0) {
+                p[0] = p[1] = p[2] = 0;
+                p[3] = roundByte(ring * 255);
+                continue;
+            }
+            const float a = p[3] / 255.0f;
+            const float all = a + (1 - a) * ring;
+            const float keep = a / all;
+            for (int k = 0; k < 3; ++k) p[k] = roundByte(p[k] * keep);
+            p[3] = roundByte(all * 255);
+        }
     }
 }
 

@@ -2,7 +2,12 @@
 // drawn into images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <utility>
+#include <vector>
 #include <filesystem>
 
 #include "platform/render/rich_text.h"
@@ -194,6 +199,82 @@ TEST_F(RenderFont, AnOutlineRingsTheLettersInBlackAndKeepsTheirColour) {
     EXPECT_GT(ring, letters / 3) << "a ring about 6 pixels wide round an H";
     EXPECT_EQ(stray, 0);
     EXPECT_EQ(img.pixel(0, 0).a, 0) << "the corner stays clear";
+}
+
+// The ring as a whole distance transform of the image drew it: each pixel
+// takes width + 0.5 less its exact distance to the nearest solid letter
+// pixel (alpha a half or more) as the ring's coverage, under the letters.
+// Found here by looking at every pixel of the square round it that could be
+// nearer than that.
+Image ringedByDistance(const Image& bare, int pad, float width) {
+    Image out;
+    out.width = bare.width + 2 * pad;
+    out.height = bare.height + 2 * pad;
+    out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4, 0);
+    for (int y = 0; y < bare.height; ++y)
+        for (int x = 0; x < bare.width; ++x) {
+            const uint8_t* s = &bare.rgba[(static_cast<size_t>(y) * static_cast<size_t>(bare.width) + static_cast<size_t>(x)) * 4];
+            std::copy(s, s + 4, &out.rgba[(static_cast<size_t>(y + pad) * static_cast<size_t>(out.width) + static_cast<size_t>(x + pad)) * 4]);
+        }
+    const float edge = width + 0.5f;
+    const int r = static_cast<int>(std::ceil(edge)) + 1;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            int best = std::numeric_limits<int>::max();
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                    if (bare.pixel(x - pad + dx, y - pad + dy).a >= 128 / 255.0f - 1e-6f) best = std::min(best, dx * dx + dy * dy);
+            if (best == std::numeric_limits<int>::max() || static_cast<float>(best) >= edge * edge) continue;
+            float ring = std::clamp(edge - std::sqrt(static_cast<float>(best)), 0.0f, 1.0f);
+            uint8_t* p = &out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4];
+            float a = p[3] / 255.0f, all = a + (1 - a) * ring;
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::lround(p[k] * a / all));
+            p[3] = static_cast<uint8_t>(std::lround(all * 255));
+        }
+    return out;
+}
+
+// The ring is worked out only within its reach of the letters, and looks as
+// it did when the whole image's distances were taken: every channel of every
+// pixel within one level (of 255) of the whole-image ring, for thin and wide rings, world
+// labels' sizes and titles', letters that touch the image's edge row, tinted
+// runs and lines of several words.
+TEST_F(RenderFont, TheRingMatchesTheWholeImagesDistances) {
+    struct Case {
+        const char* text;
+        float fontSize, scale, width;
+        bool bold, rich;
+    } cases[] = {
+        {"<b>1234</b>", 64, 0.375f, 3.84f, true, true},   // a world label as the renderer draws it far off
+        {"<b>48+7</b>", 64, 1.0f, 3.84f, true, true},     // and close up
+        {"Garage", 150, 0.6f, 9.0f, false, false},        // a menu title
+        {"Honk!", 64, 0.6f, 1.5f, false, false},          // a ring about a pixel wide
+        {"Wg|j", 40, 1.0f, 12.5f, true, false},           // a ring wider than the strokes
+        {"<color=#FF0000>7</color> x <color=#00FF00>3</color>", 48, 1.0f, 2.9f, false, true},
+    };
+    for (const Case& c : cases) {
+        TextStyle plain;
+        plain.fontSize = c.fontSize;
+        plain.scale = c.scale;
+        plain.bold = c.bold;
+        plain.richText = c.rich;
+        TextStyle ringed = plain;
+        ringed.outlineWidth = c.width;
+        Image bare = rasterizeText(c.text, plain), img = rasterizeText(c.text, ringed);
+        ASSERT_FALSE(bare.empty()) << c.text;
+        const int pad = outlinePadding(ringed);
+        Image want = ringedByDistance(bare, pad, c.width * c.scale);
+        ASSERT_EQ(img.width, want.width) << c.text;
+        ASSERT_EQ(img.height, want.height) << c.text;
+        int worst = 0, ringPixels = 0;
+        for (size_t i = 0; i < img.rgba.size(); ++i) {
+            worst = std::max(worst, std::abs(static_cast<int>(img.rgba[i]) - static_cast<int>(want.rgba[i])));
+            if (i % 4 == 3 && want.rgba[i] > 0 && bare.pixel(static_cast<int>(i / 4) % img.width - pad, static_cast<int>(i / 4) / img.width - pad).a == 0)
+                ++ringPixels;
+        }
+        EXPECT_LE(worst, 1) << c.text << ": the largest difference of a channel, in 255ths";
+        EXPECT_GT(ringPixels, 20) << c.text << ": there is a ring to compare";
+    }
 }
 
 TEST_F(RenderFont, SizesScaleAndWrapAndBoldIsWider) {
