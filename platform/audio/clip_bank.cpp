@@ -650,6 +650,49 @@ Clip wrond() {
     return finish("WROND", b, 0.4f);
 }
 
+// The garage truck's horn: a toy "beep-beep", higher and lighter than the
+// SIGNAL honk (a major third on C, fewer upper partials, each toot bending
+// up into its note) and mixed lower, so a tap on the truck is cheerful and
+// never startles.
+Clip truckHorn() {
+    Buffer b(0.42);
+    const double at[] = {0.0, 0.17};
+    const double len[] = {0.12, 0.25};
+    const std::vector<Partial> toy = {{1, 1, 0}, {2, 0.35f, 3}, {3, 0.12f, 6}};
+    for (int i = 0; i < 2; ++i)
+        for (float hz : {523.3f, 659.3f}) {
+            Note n = glide(at[i], len[i], hz * 0.94f, hz, 0.03);
+            n.partials = toy;
+            n.env = {0.01f, i == 0 ? 0.0f : 2.5f, 0.05f};
+            n.vibratoRate = 6;
+            n.vibratoDepth = 0.05f;
+            n.amp = 0.5f;
+            addNote(b, n);
+        }
+    return finish("TRUCKHORN", b, 0.3f);
+}
+
+// The garage truck's rev: two quick "vroom"s, the second higher, then the
+// engine settling to a putter; lighter than MOTOR.
+Clip truckRev() {
+    Buffer b(0.85);
+    Note n = tone(0, 0.85, 70);
+    n.pitch = {{0, 70.0f}, {0.2, 150.0f}, {0.3, 105.0f}, {0.52, 190.0f}, {0.7, 110.0f}, {0.85, 85.0f}};
+    n.partials = {{1, 1, 0}, {2, 0.6f, 0}, {3, 0.3f, 0}, {4, 0.15f, 0}};
+    n.env = {0.03f, 0, 0.18f};
+    n.tremoloRatio = 0.5f;
+    n.tremoloDepth = 0.5f;
+    addNote(b, n);
+    Noise rumble;
+    rumble.length = 0.85;
+    rumble.env = {0.03f, 1.5f, 0.18f};
+    rumble.amp = 0.1f;
+    rumble.highCut = 600;
+    rumble.seed = 37;
+    addNoise(b, rumble);
+    return finish("TRUCKREV", b, 0.3f);
+}
+
 // The truck engine, 0.4 s that repeat without a seam: every partial and the
 // 30 Hz chug complete whole cycles in the loop, and the noise is filtered
 // round the loop so that its end runs on into its start.
@@ -810,7 +853,7 @@ Clip musicNamed(std::string_view name) {
 
 std::vector<Clip> synthesizeClips() {
     std::vector<Clip> clips;
-    clips.reserve(kEffectClipNames.size() + 1);
+    clips.reserve(kEffectClipNames.size() + 1 + kTruckClipNames.size());
     clips.push_back(buttonPress());
     clips.push_back(gameOver());
     clips.push_back(gameWin());
@@ -828,6 +871,8 @@ std::vector<Clip> synthesizeClips() {
     clips.push_back(correct());
     clips.push_back(wrond());
     clips.push_back(engine());
+    clips.push_back(truckHorn());
+    clips.push_back(truckRev());
     return clips;
 }
 

@@ -32,6 +32,9 @@ inline constexpr std::array<std::string_view, 16> kEffectClipNames = {
 };
 // The truck engine: a loop whose pitch follows the truck's speed.
 inline constexpr std::string_view kEngineClipName = "ENGINE";
+// The garage's friendly truck: a toy horn's "beep-beep" and a short engine
+// rev, each softer than the Honk and Vroom buttons' SIGNAL and MOTOR.
+inline constexpr std::array<std::string_view, 2> kTruckClipNames = {"TRUCKHORN", "TRUCKREV"};
 
 // The music: a cheerful loop for the menus and one per game, each
 // repeating without a seam and mixed well below the effects. A loop takes
@@ -48,7 +51,8 @@ inline bool isMusicClip(std::string_view name) {
     return false;
 }
 
-// Synthesises the clips of the bank: the sixteen effects, then ENGINE.
+// Synthesises the clips of the bank: the sixteen effects, then ENGINE, then
+// the garage truck's TRUCKHORN and TRUCKREV.
 // Deterministic: the same samples on every run.
 std::vector<Clip> synthesizeClips();
 // One music loop by name (an empty clip for a name that is none of them).

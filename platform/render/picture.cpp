@@ -368,6 +368,39 @@ void pictureYard(Painter& p) {  // the play yard: a toy robot, a thrown ball and
     p.line({70, 72}, {82, 64}, 4, kWhite);
 }
 
+// The garage's own truck, big and friendly, facing the buttons (left): a
+// round eye in its window, a smile and a rosy cheek, a stripe on its cargo
+// box. Honking, its mouth is open and sound waves come from the horn on its
+// roof (room for them is kept at the left of the design box).
+void garageTruck(Painter& p, bool honking) {
+    const Color ink = hex(0x2B2D42);
+    const float x = 30, y = 10;
+    p.box(x + 58, y + 14, 98, 66, 12, hex(0xFFD93D));        // the cargo box
+    p.box(x + 58, y + 36, 98, 10, 0, kWhite);                // its stripe
+    p.box(x + 144, y, 8, 16, 3, hex(0x8D99AE));              // the exhaust pipe
+    p.box(x + 4, y + 30, 60, 56, 16, hex(0xFF6B6B));         // the cab
+    p.box(x + 12, y + 37, 36, 24, 7, kWindow);               // its window
+    p.circle({x + 29, y + 49}, 9, kWhite);                   // the eye, looking at the buttons
+    p.circle({x + 26, y + 50}, 5, ink);
+    p.circle({x + 27.5f, y + 48}, 1.6f, kWhite);
+    p.circle({x + 48, y + 72}, 5, hex(0xFFB3C1));            // a rosy cheek
+    if (honking) {
+        p.circle({x + 22, y + 73}, 7, ink);                   // "beep!"
+        p.circle({x + 22, y + 76}, 3.5f, hex(0xFF8FA3));
+        p.box(x + 20, y + 20, 8, 12, 2, hex(0x3D405B));      // the horn on the roof
+        p.polygon({{x + 22, y + 26}, {x + 8, y + 16}, {x + 8, y + 36}}, hex(0x3D405B));
+        for (int i = 0; i < 3; ++i) p.arc({x + 6, y + 26}, 9 + 9.0f * static_cast<float>(i), 145, 215, 5, kWhite);
+    } else {
+        p.arc({x + 22, y + 68}, 8, 20, 160, 4, ink);          // the smile
+    }
+    p.circle({x + 6, y + 78}, 4.5f, kLamp);                  // the headlight
+    p.box(x - 2, y + 84, 160, 11, 5, hex(0x3D405B));         // the chassis
+    wheel(p, {x + 30, y + 100}, 16);
+    wheel(p, {x + 124, y + 100}, 16);
+}
+void pictureGarageTruck(Painter& p) { garageTruck(p, false); }
+void pictureGarageTruckHonk(Painter& p) { garageTruck(p, true); }
+
 void symbolNext(Painter& p) {  // next: an arrow pointing on
     p.line({16, 50}, {62, 50}, 18, kWhite);
     p.polygon({{52, 18}, {90, 50}, {52, 82}}, kWhite);
@@ -396,7 +429,8 @@ const PictureDef kPictures[] = {
     {"pictureTimes", 200, 140, pictureTimes},       {"pictureRunner", 200, 140, pictureRunner},
     {"pictureParking", 200, 140, pictureParking},   {"pictureHonk", 200, 140, pictureHonk},
     {"pictureVroom", 200, 140, pictureVroom},       {"pictureObstacles", 200, 140, pictureObstacles},
-    {"pictureYard", 200, 140, pictureYard},         {"symbolNext", 100, 100, symbolNext},
+    {"pictureYard", 200, 140, pictureYard},         {"pictureGarageTruck", 190, 130, pictureGarageTruck},
+    {"pictureGarageTruckHonk", 190, 130, pictureGarageTruckHonk},                    {"symbolNext", 100, 100, symbolNext},
     {"symbolAgain", 100, 100, symbolAgain},         {"symbolHome", 100, 100, symbolHome},
 };
 

@@ -41,19 +41,21 @@ double peakOf(const std::vector<int16_t>& s, size_t from = 0, size_t to = SIZE_M
     return top / 32768.0;
 }
 
-// The effects and the engine: every clip but the music.
+// The effects, the engine and the garage truck's two: every clip but the music.
 std::vector<std::string> soundNames() {
     std::vector<std::string> names(ty::audio::kEffectClipNames.begin(), ty::audio::kEffectClipNames.end());
     names.emplace_back(ty::audio::kEngineClipName);
+    names.insert(names.end(), ty::audio::kTruckClipNames.begin(), ty::audio::kTruckClipNames.end());
     return names;
 }
 std::vector<std::string> musicNames() { return {ty::audio::kMusicClipNames.begin(), ty::audio::kMusicClipNames.end()}; }
 
 
-TEST(AudioClipBank, HoldsExactlyTheEffectsAndTheEngineUnderTheirNames) {
+TEST(AudioClipBank, HoldsExactlyTheEffectsTheEngineAndTheTrucksUnderTheirNames) {
     const std::vector<std::string> expected = {"BUTTONPRESS", "GAMEOVER", "GAMEWIN", "PLACEPART", "MOTOR", "SIGNAL",
                                                "COIN", "BOX", "OIL", "CARBREAK", "TRUCKCRASH", "CUBEFINISH",
-                                               "CUBECOLOR", "BOMBACUBE", "CORRECT", "WROND", "ENGINE"};
+                                               "CUBECOLOR", "BOMBACUBE", "CORRECT", "WROND", "ENGINE",
+                                               "TRUCKHORN", "TRUCKREV"};
     EXPECT_EQ(soundNames(), expected);
     std::vector<std::string> made;
     for (const Clip& c : clips()) made.push_back(c.name);
@@ -155,6 +157,30 @@ TEST_P(AudioClipShape, HasNoSuddenJumps) {
 
 INSTANTIATE_TEST_SUITE_P(Audio, AudioClipShape, ::testing::ValuesIn(soundNames()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+// Root mean square over the whole clip, a share of full scale.
+double rmsOf(const std::vector<int16_t>& s) {
+    double sum = 0;
+    for (int16_t v : s) sum += static_cast<double>(v) * v;
+    return s.empty() ? 0 : std::sqrt(sum / static_cast<double>(s.size())) / 32768.0;
+}
+
+// The garage truck, tapped over and over by a small child, is softer than
+// the horn and the motor of the Honk and Vroom buttons, by peak and by
+// loudness, and stays short: a tap's sounds are over in about a second.
+TEST(AudioClipBank, TheGarageTrucksSoundsAreSofterAndShorterThanTheButtons) {
+    const struct {
+        const char* truck;
+        const char* button;
+    } pairs[] = {{"TRUCKHORN", "SIGNAL"}, {"TRUCKREV", "MOTOR"}};
+    for (const auto& p : pairs) {
+        const Clip& t = clipNamed(p.truck);
+        const Clip& b = clipNamed(p.button);
+        EXPECT_LT(peakOf(t.samples), 0.85 * peakOf(b.samples)) << p.truck << " against " << p.button;
+        EXPECT_LT(rmsOf(t.samples), rmsOf(b.samples)) << p.truck << " against " << p.button;
+        EXPECT_LE(t.seconds(), 0.9) << p.truck;
+    }
+}
 
 TEST(AudioClipBank, EngineRepeatsWithoutASeam) {
     const Clip& e = clipNamed("ENGINE");
