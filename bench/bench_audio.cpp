@@ -25,8 +25,8 @@ void BM_SynthesizeClips(benchmark::State& state) {
     size_t samples = 0;
     for (auto _ : state) {
         std::vector<ty::audio::Clip> clips = ty::audio::synthesizeClips();
-        if (clips.size() != ty::audio::kEffectClipNames.size() + 1) {
-            state.SkipWithError("the bank is not the sixteen effects and the engine");
+        if (clips.size() != ty::audio::kEffectClipNames.size() + 1 + ty::audio::kTruckClipNames.size()) {
+            state.SkipWithError("the bank is not the sixteen effects, the engine and the garage truck's two");
             return;
         }
         samples = 0;
