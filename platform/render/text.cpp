@@ -95,6 +95,9 @@ TextMeasurer ttfMeasurer() {
     return m;
 }
 
+// A value from 0 to 255 to the nearest byte.
+inline uint8_t roundByte(float v) { return static_cast<uint8_t>(v + 0.5f); }
+
 // Straight-alpha "over" of a rendered run (ARGB8888, as SDL_ttf gives it:
 // B, G, R, A in memory) tinted: letters of neighbouring parts may overlap a
 // little. Most pixels land on nothing and are copied.
@@ -108,13 +111,14 @@ void blendOver(Image& dst, const SDL_Surface* src, int ox, int oy, Color tint) {
             int dx = ox + x;
             if (dx < 0 || dx >= dst.width) continue;
             const uint8_t* s = row + x * 4;
+            if (s[3] == 0) continue;  // most of a run's box: nothing to add
             float sa = s[3] / 255.0f * tint.a;
             if (sa <= 0) continue;
             uint8_t* d = &dst.rgba[(static_cast<size_t>(dy) * static_cast<size_t>(dst.width) + static_cast<size_t>(dx)) * 4];
             float sc[3] = {s[2] / 255.0f * tr, s[1] / 255.0f * tg, s[0] / 255.0f * tb};
             if (d[3] == 0) {
-                for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(std::lround(std::clamp(sc[k], 0.0f, 255.0f)));
-                d[3] = static_cast<uint8_t>(std::lround(std::clamp(sa, 0.0f, 1.0f) * 255));
+                for (int k = 0; k < 3; ++k) d[k] = roundByte(std::clamp(sc[k], 0.0f, 255.0f));
+                d[3] = roundByte(std::clamp(sa, 0.0f, 1.0f) * 255);
                 continue;
             }
             float da = d[3] / 255.0f;
@@ -127,9 +131,6 @@ void blendOver(Image& dst, const SDL_Surface* src, int ox, int oy, Color tint) {
         }
     }
 }
-
-// A value from 0 to 255 to the nearest byte.
-inline uint8_t roundByte(float v) { return static_cast<uint8_t>(v + 0.5f); }
 
 // A ring `width` pixels wide around the letters, black under them: the
 // image's colours are kept, its coverage grows by the ring. The ring's
