@@ -96,7 +96,7 @@ void PlayerControllerG7::freeze() {
 // A crash: a cloud of dust at the truck's nose and a jolt of the camera.
 void PlayerControllerG7::puffAndShake() {
     if (crashPuff) {
-        ty::Vector3 nose = transform().position() + transform().forward() * 2.5f + ty::Vector3{0, 1.5f, 0};
+        ty::Vector3 nose = transform().position() + transform().forward() * 1.5f + ty::Vector3{0, 1, 0};
         ty::instantiate(crashPuff, nose, ty::Quaternion::identity());
     }
     CameraShake::shakeMain();
