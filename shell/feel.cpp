@@ -41,10 +41,9 @@ void CameraShake::settle() {
     applied_ = false;
     ty::Transform& t = transform();
     // Nothing moved the camera since the offset went on: back to the exact
-    // rest. Something did: it moved from the shaken place, so the offset
-    // comes off what it left.
+    // rest. Something did (later in the same frame's onAfterUpdate): it put
+    // the camera where it wants it, and that stays.
     if (t.localPosition() == shaken_) t.setLocalPosition(rest_);
-    else t.setLocalPosition(t.localPosition() - (shaken_ - rest_));
 }
 
 void CameraShake::onAfterUpdate() {
@@ -177,7 +176,7 @@ void OnFirstHold::onUpdate() {
 
 void registerFeelTypes(ty::Registry& r) {
     r.add<CameraShake>("CameraShake")
-        .order(1000)
+        .order(-1000)
         .field("strength", &CameraShake::strength)
         .field("duration", &CameraShake::duration)
         .field("frequency", &CameraShake::frequency)

@@ -13,10 +13,11 @@ namespace truckyard {
 
 // A short shake of a camera, in the camera's own screen plane, dying away.
 // Scene: on the camera's entity (CameraShake::shakeMain adds one when the
-// main camera has none). The shake is put on the camera after every other
-// behaviour has moved it (onAfterUpdate, late) and taken off again before
-// the next frame's behaviours run, so camera controllers never see it and
-// the camera comes back exactly to where they leave it.
+// main camera has none). The shake goes on the camera in onAfterUpdate and
+// comes off again before any other behaviour's next onPhysicsStep or
+// onUpdate (it runs first), so camera controllers that move the camera
+// there never see it and the camera comes back exactly to where they leave
+// it. A controller that sets the camera in onAfterUpdate wins that frame.
 class CameraShake : public ty::Behaviour {
 public:
     // Scene settings.
