@@ -363,7 +363,7 @@ void CarObject::onTriggerEnter(ty::Collider& other) {
         setPlayerState(State::Finished);
         // A puff of dust where it bumped, and a jolt of the camera.
         if (crashPuff)
-            ty::instantiate(crashPuff, transform().position() + ty::Vector3{0, 0.5f, 0}, ty::Quaternion::identity());
+            ty::instantiate(crashPuff, transform().position() + ty::Vector3{0, 1.5f, 0}, ty::Quaternion::identity());
         CameraShake::shakeMain();
         OnGameRestart.raise();
     }
