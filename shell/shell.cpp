@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include "shell/feel.h"
 #include "shell/garage_truck.h"
 #include "shell/level_advance.h"
 #include "shell/navigation.h"
@@ -13,5 +14,6 @@ void registerShellTypes(ty::Registry& r) {
     registerLevelAdvanceTypes(r);
     registerProgressTypes(r);
     registerGarageTypes(r);
+    registerFeelTypes(r);
 }
 }  // namespace truckyard
