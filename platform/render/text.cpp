@@ -149,8 +149,9 @@ void addOutline(Image& img, float width) {
     if (w <= 0 || h <= 0) return;
     const float edge = width + 0.5f;
     const float reach = edge * edge;
-    // No distance inside the image is longer than w + h.
-    const int r = std::min(static_cast<int>(std::ceil(edge)), w + h);
+    // No distance inside the image is longer than w + h; and a sum of two
+    // squares of the reach stays within an int.
+    const int r = std::min({static_cast<int>(std::ceil(edge)), w + h, 30000});
     const int past = r + 1;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     // Rows down, then up: the distance to the column's nearest solid pixel.
@@ -182,8 +183,8 @@ void addOutline(Image& img, float width) {
             const int lo = std::max(0, x - r), hi = std::min(w - 1, x + r);
             for (int t = lo; t <= hi; ++t) dist[static_cast<size_t>(t)] = std::min(dist[static_cast<size_t>(t)], (t - x) * (t - x) + gg);
         }
-        // The ring under the letters: a pixel's own coverage a, the ring's
-        // r, together a + (1 - a) r, the colour scaled to keep its look.
+        // The ring under the letters: a pixel's own coverage a and the
+        // ring's c make a + (1 - a) c, the colour scaled to keep its look.
         // Most ring pixels lie where there are no letters (a = 0: black).
         uint8_t* px = &img.rgba[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
         for (int x = 0; x < w; ++x) {
