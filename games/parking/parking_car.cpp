@@ -7,10 +7,12 @@
 #include "platform/core/camera.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/mesh.h"
 #include "shell/catalogue.h"
+#include "shell/sound.h"
 
 namespace truckyard {
 
@@ -178,21 +180,82 @@ void CarObject::draw() {
         point = hit.point;
         return true;
     };
+    // Each way the road cannot go on shows the child it is stopped.
     if (!obstacleSupport) {
-        if (!groundRay()) return;
+        if (!groundRay()) return setBlocked(true);  // off the ground
     } else {
         bool any = ty::physics::raycast(ray, hit, ty::kInfinity, ty::physics::kDefaultRaycastLayers);
         ty::Entity* e = any ? hit.entity() : nullptr;
         if (e && e->layer() == layer) {
             point = hit.point;
         } else if (!e || e == &entity()) {
-            if (!groundRay()) return;
+            if (!groundRay()) return setBlocked(true);  // off the ground
         } else {
-            return;  // the pointer is over an obstacle
+            return setBlocked(true);  // the pointer is over an obstacle
         }
     }
-    if (!hitPointIsValid(point)) return;
+    if (!hitPointIsValid(point)) {
+        // A point still next to the road's end is no stop; one whose line
+        // from the end crosses a barrier or leaves the ground is.
+        if (ty::distance(point, nodes.back().getPoint()) >= brushExplanationDistance) setBlocked(true);
+        return;
+    }
     addNode(point);
+}
+
+void CarObject::setBlocked(bool b) {
+    if (b == blocked) return;
+    blocked = b;
+    ty::Entity* mark = blockedMarkEntity.get();
+    if (!b) {
+        untintRoadEnd();
+        if (mark) mark->setActive(false);
+        return;
+    }
+    if (nodes.empty()) return;
+    tintRoadEnd();
+    const ty::Vector3 end = nodes.back().getPoint() + ty::Vector3{0, lineHeight, 0};
+    if (!mark && blockedMark) {
+        mark = ty::instantiate(blockedMark, end, ty::Quaternion::identity(), garbage.get());
+        blockedMarkEntity = mark;
+    }
+    if (mark) {
+        mark->transform().setPosition(end);
+        mark->setActive(true);
+    }
+    // Soft, and not again for a finger that wobbles at the wall.
+    const double now = ty::time::sinceStart();
+    if (now - blockedSoundAt_ >= blockedSoundGap) {
+        blockedSoundAt_ = now;
+        SoundManager::play(FxTypes::WROND);
+    }
+}
+
+void CarObject::tintRoadEnd() {
+    // The strips from the end back to blockedLength (the last one always):
+    // the strips lie in world space, so their corners say how far they are.
+    const ty::Vector3 end = nodes.back().getPoint();
+    for (size_t i = lines.size(); i-- > 0;) {
+        ty::Entity* e = lines[i].get();
+        if (!e) continue;
+        auto* filter = e->getComponent<ty::MeshFilter>();
+        bool near = i + 1 == lines.size();
+        if (filter && filter->mesh)
+            for (const ty::Vector3& v : filter->mesh->vertices())
+                near = near || ty::distance({v.x, end.y, v.z}, end) <= blockedLength;
+        if (!near) break;
+        if (auto* r = e->getComponent<ty::MeshRenderer>()) {
+            r->material.color = blockedColor;
+            tinted_.push_back(e);
+        }
+    }
+}
+
+void CarObject::untintRoadEnd() {
+    for (ty::EntityRef& h : tinted_)
+        if (ty::Entity* e = h.get())
+            if (auto* r = e->getComponent<ty::MeshRenderer>()) r->material.color = material.color;
+    tinted_.clear();
 }
 
 void CarObject::addNode(ty::Vector3 point) {
@@ -218,6 +281,7 @@ void CarObject::addNode(ty::Vector3 point) {
         drawSkid(last, node);
     }
     nodes.push_back(node);
+    setBlocked(false);  // the road goes on
 }
 
 bool CarObject::hitPointIsValid(ty::Vector3 point) {
@@ -369,6 +433,7 @@ void CarObject::onTriggerEnter(ty::Collider& other) {
 }
 
 void CarObject::Clear() {
+    setBlocked(false);
     if (!nodes.empty()) startSituatuin.setValueFor(&transform());
     for (PathNode& n : nodes) n.destroy();
     for (ty::EntityRef& l : lines)
@@ -417,6 +482,12 @@ void registerParkingCarTypes(ty::Registry& r) {
         .field("startSituatuin", &CarObject::startSituatuin)
         .field("_playerState", &CarObject::_playerState)
         .field("lastSkidPoint", &CarObject::lastSkidPoint)
+        .field("blockedMark", &CarObject::blockedMark)
+        .field("blockedColor", &CarObject::blockedColor)
+        .field("blockedLength", &CarObject::blockedLength)
+        .field("blockedSoundGap", &CarObject::blockedSoundGap)
+        .field("blocked", &CarObject::blocked)
+        .field("blockedMarkEntity", &CarObject::blockedMarkEntity)
         .property<State>(
             "playerState", [](const CarObject& c) { return c.playerState(); },
             [](CarObject& c, State s) { c.setPlayerState(s); })
@@ -429,7 +500,8 @@ void registerParkingCarTypes(ty::Registry& r) {
         .method("runIdleEvent", &CarObject::runIdleEvent)
         .method("runMoveEvent", &CarObject::runMoveEvent)
         .method("setDelteTime", &CarObject::setDelteTime)
-        .method("setPosition", &CarObject::setPosition);
+        .method("setPosition", &CarObject::setPosition)
+        .method("setBlocked", &CarObject::setBlocked);
 }
 
 }  // namespace truckyard
