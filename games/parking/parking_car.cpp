@@ -166,11 +166,14 @@ void CarObject::draw() {
         addNode(transform().position() - ty::Vector3{0, height, 0});
         return;
     }
-    updateHelperLine();
     // While the finger is still on the truck's picture it has not drawn
     // anything beyond the truck.
-    if (overTruck) return;
+    if (!overTruck) extendRoad(ray);
+    // After the road has grown, so the guide line runs from its new end.
+    updateHelperLine();
+}
 
+void CarObject::extendRoad(const ty::Ray& ray) {
     const int layer = groundLayer();
     const int groundMask = layer >= 0 ? (1 << layer) : 0;
     ty::RaycastHit hit;
@@ -322,11 +325,16 @@ void CarObject::updateHelperLine() {
     ty::Vector3 gizmo = g ? g->getGizmoPosition() : ty::Vector3::zero();
     if (!gizmo.isZero() && !nodes.empty()) {
         lr->setEnabled(true);
-        lr->setColor({0, 0, 0, 1});
+        // A see-through road from the end to the finger: the road's own
+        // colour, or the stop's red while the road cannot go on.
+        ty::Color ghost = blocked ? blockedColor : material.color;
+        ghost.a = 0.55f;
+        lr->setColor(ghost);
         lr->setWidth(lineWidth);
         lr->setPositionCount(2);
         lr->useWorldSpace = true;
         lr->material = material;
+        lr->material.color = ty::Color::white();
         lr->setPosition(0, nodes.back().getPoint());
         lr->setPosition(1, gizmo);
     } else {

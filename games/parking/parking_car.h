@@ -85,7 +85,7 @@ public:
     // its end, with a soft sound. Both go when the road goes on from there,
     // is cleared or a new one begins.
     ty::TemplateRef blockedMark;
-    ty::Color blockedColor{1.0f, 0.42f, 0.42f, 1};  // #FF6B6B, the game's red
+    ty::Color blockedColor{1.0f, 107 / 255.0f, 107 / 255.0f, 1};  // #FF6B6B, the game's red
     float blockedLength = 2.5f;   // world units of road behind the end that turn red
     float blockedSoundGap = 0.8f; // seconds at least between two blocked sounds
     // Run-time state: the road being drawn is stopped, and the mark laid.
@@ -131,6 +131,9 @@ private:
     int groundLayer() const;
     // Lays a marker at the point and joins it to the path with a strip.
     void addNode(ty::Vector3 point);
+    // Lays the next node where the pointer's ray meets the ground, if the
+    // road can go there; else shows the road stopped.
+    void extendRoad(const ty::Ray& ray);
     ty::Entity* makeStripEntity(const char* name, const std::vector<ty::Vector3>& vertices, std::vector<int> triangles);
     void tintRoadEnd();
     void untintRoadEnd();

@@ -82,6 +82,11 @@ void EducationGame11Routelay::place(ty::Entity& h) {
     else if (slide < 1) scale = 0.85f;
     else scale = 0.85f + 0.15f * std::min(1.0f, (t - press - seconds) / std::max(pause * 0.5f, 1e-3f));
     h.transform().setLocalScale({scale, scale, 1});
+    // It fades in on the truck and out on the frame, rather than jumping back.
+    const float fade = 0.2f;
+    float alpha = std::min(1.0f, t / fade);
+    if (t > cycle - fade) alpha = std::max(0.0f, (cycle - t) / fade);
+    if (ty::Image* img = h.getComponent<ty::Image>()) img->color.a = alpha;
 
     ty::Camera* cam = ty::Camera::main();
     ty::UiRect* rect = h.getComponent<ty::UiRect>();
