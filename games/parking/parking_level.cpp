@@ -29,8 +29,8 @@ void EducationGame11Routelay::onStart() {
     // every frame.
     trucks_.clear();
     for (CarObject* car : ty::world().findObjectsOfType<CarObject>()) trucks_.push_back(car);
-    if (!findWay())
-        if (ty::Entity* h = hand.get()) h->setActive(false);  // no frame names its truck: only the words
+    ty::Entity* h = hand.get();
+    if (h && !findWay()) h->setActive(false);  // no frame names its truck: only the words
 }
 
 bool EducationGame11Routelay::findWay() {
@@ -41,7 +41,8 @@ bool EducationGame11Routelay::findWay() {
         to = frame->transform().position();
         return true;
     }
-    ty::log::warning("EducationGame11Routelay on '" + entity().path() + "': no parking frame names its truck, the hand stays hidden");
+    ty::log::warning("EducationGame11Routelay on '" + entity().path() +
+                     "': no parking frame names its truck, the hand stays hidden");
     return false;
 }
 
@@ -102,8 +103,8 @@ void EducationGame11Routelay::place(ty::Entity& h) {
     // truck's middle rather than the hand being cut off.
     const ty::Vector2 size = rect->sizeDelta * scale;
     const ty::Vector2 room{ty::screen::size().x / k, (ty::screen::size().y - ty::screen::bottomInset()) / k};
-    auto keep = [](float v, float below, float above, float room) {
-        return below + above > room ? below : std::clamp(v, below, room - above);
+    auto keep = [](float v, float below, float above, float across) {
+        return below + above > across ? below : std::clamp(v, below, across - above);
     };
     at.x = keep(at.x, size.x * rect->pivot.x, size.x * (1 - rect->pivot.x), room.x);
     at.y = keep(at.y, size.y * rect->pivot.y, size.y * (1 - rect->pivot.y), room.y);

@@ -63,7 +63,8 @@ protected:
         ty::input::reset();
         ty::physics::resetSettings();
         std::string error;
-        ASSERT_TRUE(ty::physics::loadProjectSettings(std::string(TRUCKYARD_ASSET_DIR) + "/physics.txt", error)) << error;
+        ASSERT_TRUE(ty::physics::loadProjectSettings(std::string(TRUCKYARD_ASSET_DIR) + "/physics.txt", error))
+            << error;
         ty::setPreferences(ty::makeMemoryPreferences());
         ty::world().setSceneSource(&cat);
         ty::data::useTemplateLibrary(&cat.templates());
@@ -117,11 +118,12 @@ std::string text(ty::Color c) {
 void describe(const ty::Entity& e, const std::string& path, std::vector<std::string>& out) {
     for (const ty::Entity* c : e.children()) {
         const std::string at = path + "/" + c->name();
-        std::string line = at + " " + text(c->transform().localPosition()) + " " + text(c->transform().localEulerAngles()) +
-                           " " + text(c->transform().localScale());
+        std::string line = at + " " + text(c->transform().localPosition()) + " " +
+                           text(c->transform().localEulerAngles()) + " " + text(c->transform().localScale());
         if (const auto* s = c->getComponent<ty::SpriteRenderer>())
-            line += " sprite " + std::to_string(static_cast<int>(s->sprite)) + " " + text(ty::Vector3{s->size.x, s->size.y, 0}) + " " +
-                    text(s->color) + " " + std::to_string(s->sortingOrder);
+            line += " sprite " + std::to_string(static_cast<int>(s->sprite)) + " " +
+                    text(ty::Vector3{s->size.x, s->size.y, 0}) + " " + text(s->color) + " " +
+                    std::to_string(s->sortingOrder);
         out.push_back(line);
         describe(*c, at, out);
     }
@@ -140,7 +142,8 @@ TEST_F(ParkingLevels, EachTruckAndItsFrameShowOneSymbolAndEachColourItsOwn) {
         loadLevel(level);
         const auto frames = ty::world().findObjectsOfType<truckyard::ParkTruck>();
         ASSERT_FALSE(frames.empty());
-        EXPECT_EQ(frames.size(), ty::world().findAllWithTag(truckyard::tags::Truck).size()) << "a frame for every truck";
+        EXPECT_EQ(frames.size(), ty::world().findAllWithTag(truckyard::tags::Truck).size())
+            << "a frame for every truck";
         for (truckyard::ParkTruck* frame : frames) {
             const ty::Entity& f = frame->entity();
             SCOPED_TRACE(f.path());
@@ -165,7 +168,8 @@ TEST_F(ParkingLevels, EachTruckAndItsFrameShowOneSymbolAndEachColourItsOwn) {
             std::vector<ty::Color> colours;
             shapeColours(*shape, colours);
             ASSERT_FALSE(colours.empty());
-            for (const ty::Color& c : colours) EXPECT_EQ(text(c), text(colour)) << "a symbol in another colour than its frame";
+            for (const ty::Color& c : colours)
+                EXPECT_EQ(text(c), text(colour)) << "a symbol in another colour than its frame";
 
             auto [it, first] = symbolOfColour.emplace(text(colour), a);
             if (!first) {
