@@ -2,9 +2,11 @@
 // gives it carry the same symbol (the sprites under their "Symbol" child,
 // piece by piece), in the frame's colour, so that a child who tells red from
 // green badly matches them by shape. One colour is always one symbol, and no
-// two colours share one.
+// two colours share one. The truck's symbol lies on top of its body, where
+// the camera sees it: no part of the truck under it reaches above it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -185,6 +187,52 @@ TEST_F(ParkingLevels, EachTruckAndItsFrameShowOneSymbolAndEachColourItsOwn) {
         for (const std::string& line : symbol) shape += line.substr(0, line.find(" #")) + ";";
         auto [it, first] = colourOfShape.emplace(shape, colour);
         EXPECT_TRUE(first) << colour << " and " << it->second << " show the same shape";
+    }
+}
+
+// The box a part's mesh fills, in the truck's own space.
+struct Box {
+    ty::Vector3 min{1e9f, 1e9f, 1e9f}, max{-1e9f, -1e9f, -1e9f};
+};
+Box partBox(const ty::Entity& part, const ty::Entity& truck, const ty::Mesh& mesh) {
+    Box b;
+    const ty::Vector3 c = mesh.boundsCenter(), e = mesh.boundsExtents();
+    for (float dx : {-1.0f, 1.0f})
+        for (float dy : {-1.0f, 1.0f})
+            for (float dz : {-1.0f, 1.0f}) {
+                const ty::Vector3 world =
+                    part.transform().transformPoint({c.x + dx * e.x, c.y + dy * e.y, c.z + dz * e.z});
+                const ty::Vector3 p = truck.transform().inverseTransformPoint(world);
+                b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y), std::min(b.min.z, p.z)};
+                b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y), std::max(b.max.z, p.z)};
+            }
+    return b;
+}
+
+void checkNothingAbove(const ty::Entity& e, const ty::Entity& truck, const ty::Entity& symbol, ty::Vector3 at) {
+    if (&e == &symbol) return;
+    const auto* filter = e.getComponent<ty::MeshFilter>();
+    const ty::Mesh* mesh = filter ? filter->sharedMesh() : nullptr;
+    if (mesh && e.getComponent<ty::MeshRenderer>()) {
+        const Box b = partBox(e, truck, *mesh);
+        const bool under = at.x > b.min.x && at.x < b.max.x && at.z > b.min.z && at.z < b.max.z;
+        EXPECT_FALSE(under && b.max.y > at.y - 0.005f)
+            << e.path() << " reaches to " << b.max.y << " over the symbol at " << text(at) << ": it hides it";
+    }
+    for (const ty::Entity* c : e.children()) checkNothingAbove(*c, truck, symbol, at);
+}
+
+TEST_F(ParkingLevels, EveryTrucksSymbolLiesOnTopOfItsBody) {
+    loadLevel(19);  // the level with all four trucks
+    const auto trucks = ty::world().findAllWithTag(truckyard::tags::Truck);
+    ASSERT_EQ(trucks.size(), 4u);
+    for (const ty::Entity* truck : trucks) {
+        SCOPED_TRACE(truck->path());
+        const ty::Entity* symbol = truck->findChild("Symbol");
+        ASSERT_NE(symbol, nullptr);
+        const ty::Vector3 at = truck->transform().inverseTransformPoint(symbol->transform().position());
+        EXPECT_GT(at.y, 0.5f) << "the symbol is on the roof, not on the ground";
+        checkNothingAbove(*truck, *truck, *symbol, at);
     }
 }
 
