@@ -15,12 +15,12 @@ trucks = [
   ("CourseTruckTanker", "CourseMenuTruckTanker", "Tanker Truck", "#6BCB77", "#FFFFFF", "tanker"),
 ]
 
-def box(name, pos, scale, colour, rot=None, flat=False, round=0.2):
+def box(name, pos, scale, colour, rot=None, flat=False, round=0.2, steps=1):
     # A rounded box filling `scale` (the truck's parts are toys: no sharp edges).
     r = f" rotation: {rot}" if rot else ""
     sh = ", shading: Flat" if flat else ""
     size = scale.strip("()")
-    return (f"    entity {name} {{ position: {pos}{r} MeshFilter {{ shape: {{ kind: roundedBox, size: ({size}), round: {round} }} }} "
+    return (f"    entity {name} {{ position: {pos}{r} MeshFilter {{ shape: {{ kind: roundedBox, size: ({size}), round: {round}, count: {steps} }} }} "
             f"MeshRenderer {{ material: {{ color: \"{colour}\"{sh} }} }} }}")
 
 def prim(name, kind, pos, scale, colour, rot=None):

@@ -42,10 +42,18 @@ def ent(name, pos, mesh, colour, flat=False, rot=None, scale=None, children=""):
             f"MeshRenderer {{ material: {{ color: \"{colour}\"{sh} }} }}{kids} }}")
 
 
-def cab(name, pos, size, colour, round=None):
-    """A rounded box: a cab, a bed, a body."""
+def part(name, pos, kind, size, colour, base=(1, 1, 1), round=None, flat=False, rot=None, children="", count=None):
+    """A part that keeps its look when stretched (domes, eyes, smiles, panes,
+    bumpers): one mesh of size `base` for every truck, scaled to `size`, so
+    that all of them are drawn together."""
+    scale = vec(*(a / b for a, b in zip(size, base)))
+    return ent(name, pos, shape(kind, base, round, count), colour, flat=flat, rot=rot, scale=scale, children=children)
+
+
+def cab(name, pos, size, colour, round=None, steps=None):
+    """A rounded box: a cab, a bed, a body (steps=1 for small parts: fewer faces)."""
     r = round if round is not None else 0.2 * min(size)
-    return ent(name, pos, shape("roundedBox", size, r), colour)
+    return ent(name, pos, shape("roundedBox", size, r, count=steps), colour)
 
 
 def face(cx, cy, cz, w, h, d, window="Window", lamps=("LampL", "LampR")):
@@ -55,16 +63,16 @@ def face(cx, cy, cz, w, h, d, window="Window", lamps=("LampL", "LampR")):
     z = cz + d * 0.5
     wy = cy + h * 0.16
     parts = [
-        ent(window, (cx, wy, z), shape("pane", (w * 0.8, h * 0.5, 0.06), h * 0.12), GLASS) if window else None,
-        ent("Eyes", (cx, wy, z + 0.02), shape("eyes", (w * 0.66, h * 0.42, 0.1)), WHITE, flat=True),
-        ent("Pupils", (cx, wy - h * 0.01, z + 0.06), shape("eyes", (w * 0.44, h * 0.25, 0.08)), DARK),
-        ent("Shine", (cx + w * 0.03, wy + h * 0.05, z + 0.1), shape("eyes", (w * 0.42, h * 0.08, 0.04)), WHITE, flat=True),
-        ent("Cheeks", (cx, cy - h * 0.15, z), shape("eyes", (w * 0.74, h * 0.1, 0.04)), CHEEK, flat=True),
-        ent("Smile", (cx, cy - h * 0.17, z + 0.01), shape("smile", (w * 0.34, h * 0.13, 0.05)), DARK),
+        part(window, (cx, wy, z), "pane", (w * 0.8, h * 0.5, 0.06), GLASS, round=0.2) if window else None,
+        part("Eyes", (cx, wy, z + 0.02), "eyes", (w * 0.66, h * 0.42, 0.1), WHITE, flat=True),
+        part("Pupils", (cx, wy - h * 0.01, z + 0.06), "eyes", (w * 0.44, h * 0.25, 0.08), DARK),
+        part("Shine", (cx + w * 0.03, wy + h * 0.05, z + 0.1), "eyes", (w * 0.42, h * 0.08, 0.04), WHITE, flat=True),
+        part("Cheeks", (cx, cy - h * 0.15, z), "eyes", (w * 0.74, h * 0.1, 0.04), CHEEK, flat=True),
+        part("Smile", (cx, cy - h * 0.17, z + 0.01), "smile", (w * 0.34, h * 0.13, 0.05), DARK, base=(1, 0.38, 1)),
     ]
     if lamps:
-        parts += [ent(lamps[0], (cx - w * 0.33, cy - h * 0.33, z), shape("lamp", (w * 0.13, w * 0.13, 0.1)), LAMP, flat=True),
-                  ent(lamps[1], (cx + w * 0.33, cy - h * 0.33, z), shape("lamp", (w * 0.13, w * 0.13, 0.1)), LAMP, flat=True)]
+        parts += [part(lamps[0], (cx - w * 0.33, cy - h * 0.33, z), "lamp", (w * 0.13, w * 0.13, 0.1), LAMP, flat=True),
+                  part(lamps[1], (cx + w * 0.33, cy - h * 0.33, z), "lamp", (w * 0.13, w * 0.13, 0.1), LAMP, flat=True)]
     return [p for p in parts if p]
 
 
@@ -72,8 +80,8 @@ def side_windows(cx, cy, cz, w, h, d, names=("SideWindowL", "SideWindowR")):
     """A window on each side of the cab, towards its front."""
     out = []
     for name, s in zip(names, (-1, 1)):
-        out.append(ent(name, (cx + s * w * 0.5, cy + h * 0.17, cz + d * 0.08), shape("pane", (d * 0.56, h * 0.4, 0.06), h * 0.1),
-                       GLASS, rot=(0, 90, 0)))
+        out.append(part(name, (cx + s * w * 0.5, cy + h * 0.17, cz + d * 0.08), "pane", (d * 0.56, h * 0.4, 0.06), GLASS,
+                        round=0.2, rot=(0, 90, 0)))
     return out
 
 
@@ -84,6 +92,10 @@ def tyre(width, diameter, hub=CHROME, tyre_colour=DARK):
             f"MeshRenderer {{ material: {{ color: \"{tyre_colour}\" }} }} "
             f"entity Hub {{ {shape('hub', (width * 1.06, diameter * 0.52, diameter * 0.52))} "
             f"MeshRenderer {{ material: {{ color: \"{hub}\" }} }} }}")
+
+
+def bumper(name, pos, size, colour=CHROME):
+    return part(name, pos, "roundedBox", size, colour, round=0.5, count=1)
 
 
 def wheel(name, pos, width, diameter, hub=CHROME):

@@ -276,15 +276,15 @@ void roundedBox(Builder& b, Vector3 size, float round, int steps) {
         }
 }
 
-void pane(Builder& b, Vector3 size, float round) {
-    extrude(b, roundedRect(size.x, size.y, round, 4), {0, 0}, Vector3::right(), Vector3::up(), Vector3::forward(), 0,
+void pane(Builder& b, Vector3 size, float round, int steps) {
+    extrude(b, roundedRect(size.x, size.y, round, steps), {0, 0}, Vector3::right(), Vector3::up(), Vector3::forward(), 0,
             size.z * 0.5f, false);
 }
 
 void tyre(Builder& b, Vector3 size, float round) {
     const float hw = size.x * 0.5f, radius = size.y * 0.5f;
     const float r = std::min({round, hw, radius});
-    const int steps = 3;
+    const int steps = 2;
     std::vector<ProfilePoint> p;
     p.push_back({0, hw, 0, 1});
     for (int i = 0; i <= steps; ++i) {  // the outer shoulder, from the side to the tread
@@ -296,12 +296,12 @@ void tyre(Builder& b, Vector3 size, float round) {
         p.push_back({radius - r + r * sinOf(angle), -hw + r + r * cosOf(angle), sinOf(angle), cosOf(angle)});
     }
     p.push_back({0, -hw, 0, -1});
-    lathe(b, p, 20, Vector3::right(), Vector3::up(), Vector3::forward());  // 20: a quarter is 5 steps
+    lathe(b, p, 16, Vector3::right(), Vector3::up(), Vector3::forward());  // 16: a quarter is 4 steps
 }
 
 void hub(Builder& b, Vector3 size, int lobes) {
     std::vector<Vector2> outline;
-    const int points = lobes * 6;
+    const int points = lobes * 4;
     for (int i = 0; i < points; ++i) {
         float phi = 2 * kPi * static_cast<float>(i) / points;
         float r = 0.5f * (0.8f + 0.2f * std::cos(lobes * phi));
@@ -365,13 +365,14 @@ private:
 
 void crown(Builder& b, Vector3 size, int count, int seed) {
     Lumps rnd(seed);
-    ellipsoid(b, {0, 0, 0}, {0.62f, 0.58f, 0.62f}, 7, 12);
+    // Few faces: a runner level shows dozens of crowns at once.
+    ellipsoid(b, {0, 0, 0}, {0.62f, 0.58f, 0.62f}, 5, 10);
     const int ring = std::max(1, count - 1);
     for (int i = 0; i < ring; ++i) {
         float phi = 2 * kPi * (static_cast<float>(i) + 0.3f * rnd.next()) / ring;
         float lift = -0.15f + 0.45f * rnd.next();
         float r = 0.36f + 0.1f * rnd.next();
-        ellipsoid(b, {0.45f * std::cos(phi), lift, 0.45f * std::sin(phi)}, {r, r * 0.95f, r}, 6, 10);
+        ellipsoid(b, {0.45f * std::cos(phi), lift, 0.45f * std::sin(phi)}, {r, r * 0.95f, r}, 4, 8);
     }
     b.fit(size);
 }
@@ -382,7 +383,7 @@ void bush(Builder& b, Vector3 size, int count, int seed) {
         float x = count == 1 ? 0 : -0.5f + static_cast<float>(i) / (count - 1);
         float middle = 1 - std::abs(x) * 1.2f;
         float r = 0.32f + 0.12f * middle + 0.06f * rnd.next();
-        ellipsoid(b, {x * 0.9f, r * 0.5f, (rnd.next() - 0.5f) * 0.2f}, {r, r * 0.85f, r}, 6, 10);
+        ellipsoid(b, {x * 0.9f, r * 0.5f, (rnd.next() - 0.5f) * 0.2f}, {r, r * 0.85f, r}, 4, 8);
     }
     b.fit(size);
 }
@@ -446,15 +447,15 @@ std::shared_ptr<Mesh> make(const ShapeSpec& s) {
     switch (s.kind) {
         case ShapeKind::None: return nullptr;
         case ShapeKind::RoundedBox: roundedBox(b, size, s.round, s.count > 0 ? s.count : 2); break;
-        case ShapeKind::Pane: pane(b, size, s.round); break;
+        case ShapeKind::Pane: pane(b, size, s.round, s.count > 0 ? s.count : 3); break;
         case ShapeKind::Tyre: tyre(b, size, s.round); break;
         case ShapeKind::Hub: hub(b, size, s.count > 0 ? s.count : 5); break;
         case ShapeKind::Lamp:
-            dome(b, {0, 0, -size.z * 0.5f}, size.x * 0.5f, size.y * 0.5f, size.z, 4, 16);
+            dome(b, {0, 0, -size.z * 0.5f}, size.x * 0.5f, size.y * 0.5f, size.z, 3, 12);
             break;
         case ShapeKind::Eyes:
             for (float side : {-1.0f, 1.0f})
-                dome(b, {side * size.x * 0.3f, 0, -size.z * 0.5f}, size.x * 0.2f, size.y * 0.5f, size.z, 3, 16);
+                dome(b, {side * size.x * 0.3f, 0, -size.z * 0.5f}, size.x * 0.2f, size.y * 0.5f, size.z, 2, 12);
             break;
         case ShapeKind::Smile: smile(b, size); break;
         case ShapeKind::Crown: crown(b, size, s.count > 0 ? s.count : 5, s.seed); break;

@@ -28,7 +28,8 @@ enum class ShapeKind {
     // the smallest side); `count` the steps over each quarter turn (2).
     RoundedBox,
     // A flat slab with rounded corners seen from +z and -z (windows, doors,
-    // number plates); `round` is the corners' radius, size.z the thickness.
+    // number plates); `round` is the corners' radius, size.z the thickness,
+    // `count` the steps round each corner (3).
     Pane,
     // A tyre turning about x: size.x wide, size.y across; `round` rounds its
     // shoulders.
