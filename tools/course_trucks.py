@@ -34,8 +34,10 @@ def model(kind, body, trim):
     m = [
       box("Chassis", "(0, 1.0, 0)", "(2.2, 0.5, 4.7)", "#3A3D4D", round=0.15),
       "    " + looks.cab("Cab", (0, 1.95, 1.45), (2.3, 1.5, 1.7), body, 0.35),
-      *("    " + l for l in looks.face(0, 1.95, 1.45, 2.3, 1.5, 1.7)),
+      # The course and the carousel show the truck's side: its eyes are in the side windows.
+      *("    " + l for l in looks.face(0, 1.95, 1.45, 2.3, 1.5, 1.7, eyes=False)),
       *("    " + l for l in looks.side_windows(0, 1.95, 1.45, 2.3, 1.5, 1.7)),
+      *("    " + l for l in looks.side_eyes(0, 1.95, 1.45, 2.3, 1.5, 1.7)),
       box("Bumper", "(0, 1.12, 2.4)", "(2.3, 0.3, 0.3)", "#C9CCD6", round=0.12),
     ]
     if kind == "fire":

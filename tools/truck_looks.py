@@ -56,17 +56,18 @@ def cab(name, pos, size, colour, round=None, steps=None):
     return ent(name, pos, shape("roundedBox", size, r, count=steps), colour)
 
 
-def face(cx, cy, cz, w, h, d, window="Window", lamps=("LampL", "LampR")):
+def face(cx, cy, cz, w, h, d, window="Window", lamps=("LampL", "LampR"), eyes=True):
     """The front of a cab of size (w, h, d) centred at (cx, cy, cz): windscreen
     with eyes, cheeks, a smile, headlights (window=None or lamps=None leave
-    those out: a face on a tailgate). One line per entity."""
+    those out: a face on a tailgate; eyes=False for a truck seen from the
+    side, whose eyes are in its side windows). One line per entity."""
     z = cz + d * 0.5
     wy = cy + h * 0.16
     parts = [
         part(window, (cx, wy, z), "pane", (w * 0.8, h * 0.5, 0.06), GLASS, round=0.2) if window else None,
-        part("Eyes", (cx, wy, z + 0.02), "eyes", (w * 0.66, h * 0.42, 0.1), WHITE, flat=True),
-        part("Pupils", (cx, wy - h * 0.01, z + 0.06), "eyes", (w * 0.44, h * 0.25, 0.08), DARK),
-        part("Shine", (cx + w * 0.03, wy + h * 0.05, z + 0.1), "eyes", (w * 0.42, h * 0.08, 0.04), WHITE, flat=True),
+        part("Eyes", (cx, wy, z + 0.02), "eyes", (w * 0.66, h * 0.42, 0.1), WHITE, flat=True) if eyes else None,
+        part("Pupils", (cx, wy - h * 0.01, z + 0.06), "eyes", (w * 0.44, h * 0.25, 0.08), DARK) if eyes else None,
+        part("Shine", (cx + w * 0.03, wy + h * 0.05, z + 0.1), "eyes", (w * 0.42, h * 0.08, 0.04), WHITE, flat=True) if eyes else None,
         part("Cheeks", (cx, cy - h * 0.15, z), "eyes", (w * 0.74, h * 0.1, 0.04), CHEEK, flat=True),
         part("Smile", (cx, cy - h * 0.17, z + 0.01), "smile", (w * 0.34, h * 0.13, 0.05), DARK, base=(1, 0.38, 1)),
     ]
@@ -82,6 +83,21 @@ def side_windows(cx, cy, cz, w, h, d, names=("SideWindowL", "SideWindowR")):
     for name, s in zip(names, (-1, 1)):
         out.append(part(name, (cx + s * w * 0.5, cy + h * 0.17, cz + d * 0.08), "pane", (d * 0.56, h * 0.4, 0.06), GLASS,
                         round=0.2, rot=(0, 90, 0)))
+    return out
+
+
+def side_eyes(cx, cy, cz, w, h, d, names=("EyeL", "EyeR")):
+    """An eye in each side window, looking ahead: the face of a truck seen
+    from its side."""
+    out = []
+    for name, s in zip(names, (-1, 1)):
+        # Turned to look out of the side; the truck's front is -s along the eye's own x.
+        shine = ent("Shine", (0.25, 0.25, 0.5), shape("lamp", (1, 1, 1)), WHITE, flat=True, scale="(0.35, 0.3, 0.5)")
+        pupil = ent("Pupil", (-s * 0.18, -0.04, 0.55), shape("lamp", (1, 1, 1)), DARK, scale="(0.55, 0.6, 0.7)", children=shine)
+        out.append(part(name, (cx + s * (w * 0.5 + 0.02), cy + h * 0.16, cz + d * 0.1), "lamp", (d * 0.4, h * 0.36, 0.1), WHITE,
+                        flat=True, rot=(0, s * 90, 0), children=pupil))
+        out.append(part(name.replace("Eye", "Smile"), (cx + s * (w * 0.5 + 0.01), cy - h * 0.2, cz + d * 0.22), "smile",
+                        (d * 0.34, h * 0.12, 0.05), DARK, base=(1, 0.38, 1), rot=(0, s * 90, 0)))
     return out
 
 
