@@ -15,13 +15,13 @@ trucks = [
   ("CourseTruckTanker", "CourseMenuTruckTanker", "Tanker Truck", "#6BCB77", "#FFFFFF", "tanker"),
 ]
 
-def box(name, pos, scale, colour, rot=None, flat=False, round=0.2, steps=1):
-    # A rounded box filling `scale` (the truck's parts are toys: no sharp edges).
-    r = f" rotation: {rot}" if rot else ""
-    sh = ", shading: Flat" if flat else ""
-    size = scale.strip("()")
-    return (f"    entity {name} {{ position: {pos}{r} MeshFilter {{ shape: {{ kind: roundedBox, size: ({size}), round: {round}, count: {steps} }} }} "
-            f"MeshRenderer {{ material: {{ color: \"{colour}\"{sh} }} }} }}")
+def box(name, pos, scale, colour, rot=None, flat=False):
+    # A rounded box filling `scale`: the one rounded box all the trucks share,
+    # stretched (the truck's parts are toys: no sharp edges).
+    size = tuple(float(v) for v in scale.strip("()").split(","))
+    p = tuple(float(v) for v in pos.strip("()").split(","))
+    r = tuple(float(v) for v in rot.strip("()").split(",")) if rot else None
+    return "    " + looks.part(name, p, "roundedBox", size, colour, round=0.2, flat=flat, rot=r)
 
 def prim(name, kind, pos, scale, colour, rot=None):
     r = f" rotation: {rot}" if rot else ""
@@ -32,13 +32,13 @@ def model(kind, body, trim):
     # The cab faces +z; the chassis is dark, the load on the back tells the truck.
     # The cab with its face (tools/truck_looks.py), side windows and bumper.
     m = [
-      box("Chassis", "(0, 1.0, 0)", "(2.2, 0.5, 4.7)", "#3A3D4D", round=0.15),
-      "    " + looks.cab("Cab", (0, 1.95, 1.45), (2.3, 1.5, 1.7), body, 0.35),
+      box("Chassis", "(0, 1.0, 0)", "(2.2, 0.5, 4.7)", "#3A3D4D"),
+      "    " + looks.body("Cab", (0, 1.95, 1.45), (2.3, 1.5, 1.7), body),
       # The course and the carousel show the truck's side: its eyes are in the side windows.
       *("    " + l for l in looks.face(0, 1.95, 1.45, 2.3, 1.5, 1.7, eyes=False)),
       *("    " + l for l in looks.side_windows(0, 1.95, 1.45, 2.3, 1.5, 1.7)),
       *("    " + l for l in looks.side_eyes(0, 1.95, 1.45, 2.3, 1.5, 1.7)),
-      box("Bumper", "(0, 1.12, 2.4)", "(2.3, 0.3, 0.3)", "#C9CCD6", round=0.12),
+      "    " + looks.bumper("Bumper", (0, 1.12, 2.4), (2.3, 0.3, 0.3)),
     ]
     if kind == "fire":
         m += [box("Body", "(0, 1.85, -0.9)", "(2.3, 1.3, 3.0)", body),
@@ -114,11 +114,10 @@ for course, menu, name, body, trim, kind in trucks:
 yard_wheels = [("FL", -0.85, 1.0), ("FR", 0.85, 1.0), ("RL", -0.85, -1.0), ("RR", 0.85, -1.0)]
 yard_tyre = f"entity Tyre {{ {looks.tyre(0.7, 0.8)} }}"
 
-def yard_box(name, pos, scale, colour, flat=False, round=0.12):
-    sh = ", shading: Flat" if flat else ""
-    size = scale.strip("()")
-    return (f"  entity {name} {{ position: {pos} MeshFilter {{ shape: {{ kind: roundedBox, size: ({size}), round: {round} }} }} "
-            f"MeshRenderer {{ material: {{ color: \"{colour}\"{sh} }} }} }}")
+def yard_box(name, pos, scale, colour, flat=False):
+    size = tuple(float(v) for v in scale.strip("()").split(","))
+    p = tuple(float(v) for v in pos.strip("()").split(","))
+    return "  " + looks.part(name, p, "roundedBox", size, colour, round=0.2, flat=flat)
 
 def truck(fname, name, comment, body, trim, controller, extra):
     lines = [comment, f"entity \"{name}\" {{",
@@ -133,7 +132,7 @@ def truck(fname, name, comment, body, trim, controller, extra):
     for w, x, z in yard_wheels:
         lines.append(f"  entity Tyre{w} {{ position: ({x}, 0.45, {z}) {yard_tyre} }}")
     lines += [yard_box("Chassis", "(0, 0.75, 0)", "(1.5, 0.35, 3.0)", "#3A3D4D"),
-              "  " + looks.cab("Cab", (0, 1.35, 0.8), (1.6, 0.9, 1.2), body, 0.25),
+              "  " + looks.body("Cab", (0, 1.35, 0.8), (1.6, 0.9, 1.2), body),
               *("  " + l for l in looks.face(0, 1.35, 0.8, 1.6, 0.9, 1.2)),
               *("  " + l for l in looks.side_windows(0, 1.35, 0.8, 1.6, 0.9, 1.2))]
     lines += extra

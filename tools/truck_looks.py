@@ -51,9 +51,17 @@ def part(name, pos, kind, size, colour, base=(1, 1, 1), round=None, flat=False, 
 
 
 def cab(name, pos, size, colour, round=None, steps=None):
-    """A rounded box: a cab, a bed, a body (steps=1 for small parts: fewer faces)."""
+    """A rounded box of its own size: a cab or body whose edges must be
+    evenly round (steps=1 for small parts: fewer faces)."""
     r = round if round is not None else 0.2 * min(size)
     return ent(name, pos, shape("roundedBox", size, r, count=steps), colour)
+
+
+def body(name, pos, size, colour):
+    """A cab or a bed from the one rounded box every truck shares, stretched:
+    its edges are rounder along its longer sides, and it costs no draw of its
+    own."""
+    return part(name, pos, "roundedBox", size, colour, round=0.2)
 
 
 def face(cx, cy, cz, w, h, d, window="Window", lamps=("LampL", "LampR"), eyes=True):
@@ -111,7 +119,7 @@ def tyre(width, diameter, hub=CHROME, tyre_colour=DARK):
 
 
 def bumper(name, pos, size, colour=CHROME):
-    return part(name, pos, "roundedBox", size, colour, round=0.5, count=1)
+    return part(name, pos, "roundedBox", size, colour, round=0.35)
 
 
 def wheel(name, pos, width, diameter, hub=CHROME):
