@@ -57,15 +57,16 @@ class Tile:
         # A cylinder is 2 high.
         self.add(f"entity {name} {{ position: {vec(x, VERGE_TOP + height / 2, z)} scale: {vec(width, height / 2, width)} "
                  f"MeshFilter {{ primitive: cylinder }} MeshRenderer {{ material: {{ color: \"#8B5A2B\" }} }} }}")
-    def tree(self, name, x, z, colour="#3FA34D", size=2.6, seed=0):
+    def tree(self, name, x, z, colour="#3FA34D", size=2.6, seed=2):
         # A trunk with a lumpy crown; every tree shares one crown mesh per seed.
         self.trunk(name + "Trunk", x, z, size * 0.2, size * 0.8)
         self.shape(name + "Top", (x, VERGE_TOP + size * 1.1, z), "crown", (1, 0.92, 1), colour, scale=size, extra=f", seed: {seed}")
     def pine(self, name, x, z, size=3.5):
         self.trunk(name + "Trunk", x, z, size * 0.12, size * 0.2)
         self.shape(name + "Top", (x, VERGE_TOP + size * 0.6, z), "pine", (0.6, 1, 0.6), "#2E9E4F", scale=size)
-    def bush(self, name, x, z, colour="#56C271", seed=0):
-        self.shape(name, (x, VERGE_TOP + 0.45, z), "bush", (2.2, 1, 1.3), colour, extra=f", seed: {seed}")
+    def bush(self, name, x, z, colour="#56C271"):
+        # Every bush is one mesh: one draw for them all.
+        self.shape(name, (x, VERGE_TOP + 0.45, z), "bush", (2.2, 1, 1.3), colour)
     def fence(self, name, x, z0, z1):
         # Along the road (z), on the verge at x.
         ln = z1 - z0
@@ -89,8 +90,8 @@ t.solid("StartLine", (0, 0.01, 0), (12, 0.02, 1), LINE, collide=False, flat=True
 t.solid("PostL", (-7, 3, 0), (0.8, 6, 0.8), "#FFFFFF", collide=False)
 t.solid("PostR", (7, 3, 0), (0.8, 6, 0.8), "#FFFFFF", collide=False)
 t.solid("Banner", (0, 6.5, 0), (15, 1.6, 0.4), "#6BCB77", collide=False, flat=True)
-t.bush("BushL", -8.6, -9, seed=1)
-t.bush("BushR", -8.6, 9, "#7BD389", seed=2)
+t.bush("BushL", -8.6, -9)
+t.bush("BushR", -8.6, 9, "#7BD389")
 t.add('entity BannerText { position: (8, 6.5, 0) rotation: (0, -90, 0) TextMesh { text: "GO!", fontSize: 120, characterSize: 0.14, bold: true, color: (1, 1, 1) } }')
 t.write()
 
@@ -101,9 +102,9 @@ for i, z in enumerate([-8, -4, 0, 4, 8]): t.coin(i, z)
 t.tree("Tree", -8.6, -5, seed=1)
 t.pine("Pine", -8.8, 8)
 t.fence("Fence", -6.6, -14, 4)
-t.bush("Bush", -8.4, 1.5, seed=2)
+t.bush("Bush", -8.4, 1.5)
 t.add('entity Flower { position: (9, 0.3, 6) scale: (0.8, 0.8, 0.8) MeshFilter { primitive: sphere } MeshRenderer { material: { color: "#FF5FA2" } } }')
-t.bush("BushNear", 8.6, -9, "#7BD389", seed=3)
+t.bush("BushNear", 8.6, -9, "#7BD389")
 t.write()
 
 # ---- jump over a gap ----
@@ -157,8 +158,8 @@ t.add('entity Spawner { position: (0, 0, 7) ObstacleRendering { _obstacle: [temp
       'template("CourseObstacleBarrel"), template("CourseObstacleCones")] } }')
 for i, z in enumerate([-4.5, 3, 11]): t.coin(i, z)
 t.fence("Fence", -6.6, -12, 12)
-t.bush("Bush", -8.6, -10, seed=1)
-t.tree("Tree", -8.6, 9, "#FF8FB1", 2.4, seed=0)
+t.bush("Bush", -8.6, -10)
+t.tree("Tree", -8.6, 9, "#FF8FB1", 2.4, seed=2)
 t.write()
 
 # ---- crane with hanging crates ----
@@ -192,7 +193,7 @@ for i, (x, c) in enumerate([(-7, "#FFC93C"), (7, "#4D96FF")]):
     t.add(f'entity Balloon{i} {{ position: {vec(x, 8, 6)} scale: (1.4, 1.7, 1.4) MeshFilter {{ primitive: sphere }} MeshRenderer {{ material: {{ color: "{c}" }} }} }}')
 t.coin(0, -8)
 t.coin(1, -3)
-t.bush("Bush", -8.6, -10, seed=3)
+t.bush("Bush", -8.6, -10)
 t.tree("Tree", -8.6, 12, "#3FA34D", 2.6, seed=1)
 t.write()
 
