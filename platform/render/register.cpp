@@ -198,6 +198,7 @@ void registerTypes(Registry& r) {
         .property<ShapeSpec>("shape", [](const MeshFilter& f) { return f.shape; },
                              [](MeshFilter& f, ShapeSpec s) { f.setShape(s); });
     r.add<MeshRenderer>("MeshRenderer").field("material", &MeshRenderer::material);
+    r.add<DrawDistance>("DrawDistance").field("distance", &DrawDistance::distance).field("drawn", &DrawDistance::drawn);
     r.add<LineRenderer>("LineRenderer")
         .field("positions", &LineRenderer::positions)
         .field("startWidth", &LineRenderer::startWidth)

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/core/camera.h"
 #include "platform/render/mesh.h"
 
 namespace ty {
@@ -365,8 +366,9 @@ private:
 
 void crown(Builder& b, Vector3 size, int count, int seed) {
     Lumps rnd(seed);
-    // Few faces: a runner level shows dozens of crowns at once.
-    ellipsoid(b, {0, 0, 0}, {0.62f, 0.58f, 0.62f}, 5, 10);
+    // Few faces: a runner level shows dozens of crowns at once. The lumps
+    // come first, the core last: the core's hidden parts then fail the depth
+    // test instead of being filled and covered.
     const int ring = std::max(1, count - 1);
     for (int i = 0; i < ring; ++i) {
         float phi = 2 * kPi * (static_cast<float>(i) + 0.3f * rnd.next()) / ring;
@@ -374,6 +376,7 @@ void crown(Builder& b, Vector3 size, int count, int seed) {
         float r = 0.36f + 0.1f * rnd.next();
         ellipsoid(b, {0.45f * std::cos(phi), lift, 0.45f * std::sin(phi)}, {r, r * 0.95f, r}, 4, 8);
     }
+    ellipsoid(b, {0, 0, 0}, {0.62f, 0.58f, 0.62f}, 5, 10);
     b.fit(size);
 }
 
@@ -490,5 +493,24 @@ std::shared_ptr<Mesh> shared(const ShapeSpec& spec) {
 }
 
 }  // namespace shapes
+
+// ---- draw distance ---------------------------------------------------------------
+
+namespace {
+void showRenderers(Entity& e, bool on) {
+    for (MeshRenderer* r : e.getComponents<MeshRenderer>()) r->setEnabled(on);
+    for (Entity* c : e.children()) showRenderers(*c, on);
+}
+}  // namespace
+
+void DrawDistance::onUpdate() {
+    Camera* cam = Camera::main();
+    if (!cam) return;
+    bool near = (cam->transform().position() - transform().position()).magnitude() <= distance;
+    if (applied_ && near == drawn) return;
+    applied_ = true;
+    drawn = near;
+    showRenderers(entity(), near);
+}
 
 }  // namespace ty

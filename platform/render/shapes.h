@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/entity.h"
 #include "platform/core/math.h"
 
 namespace ty {
@@ -78,5 +79,24 @@ std::shared_ptr<Mesh> build(const ShapeSpec& spec);
 // (MeshFilter::editableMesh copies it first).
 std::shared_ptr<Mesh> shared(const ShapeSpec& spec);
 }  // namespace shapes
+
+// Draws the small parts of the scenery (a house's door and windows, its
+// fence and bush) only near the main camera: beyond `distance` its
+// MeshRenderers, its own and its children's, are switched off, where they
+// would be a few pixels across and still cost their triangles.
+// Scene: on the entity that holds the parts; the camera tagged MainCamera.
+class DrawDistance : public Behaviour {
+public:
+    // Scene settings.
+    float distance = 90;  // metres from the main camera within which the parts are drawn
+
+    // Run-time state: the parts are drawn.
+    bool drawn = true;
+
+    void onUpdate() override;
+
+private:
+    bool applied_ = false;
+};
 
 }  // namespace ty

@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/core/camera.h"
 #include "platform/render/mesh.h"
 #include "platform/render/shapes.h"
 #include "platform/render/window.h"
@@ -245,6 +246,32 @@ TEST_F(RenderShapesTest, BadShapesAreErrorsAtTheirLine) {
     }
     EXPECT_EQ(shapes::build({ShapeKind::Pane, {1, -1, 1}, 0, 0, 0}), nullptr);
     EXPECT_EQ(shapes::build({}), nullptr);
+}
+
+TEST_F(RenderShapesTest, SmallPartsAreDrawnOnlyNearTheCamera) {
+    std::string error;
+    ASSERT_TRUE(load("entity Near { position: (0, 0, 10)  DrawDistance { distance: 50 }\n"
+                     "  entity Door { MeshFilter { primitive: box }  MeshRenderer { } } }\n"
+                     "entity Far { position: (0, 0, 100)  DrawDistance { distance: 50 }  MeshFilter { primitive: box }  MeshRenderer { }\n"
+                     "  entity Fence { MeshFilter { primitive: box }  MeshRenderer { } } }",
+                     &error))
+        << error;
+    Entity* cam = w().createEntity("Cam");
+    cam->setTag("MainCamera");
+    cam->addComponent<Camera>();
+    frames(1);
+    auto drawn = [](const char* path) { return at(path)->getComponent<MeshRenderer>()->enabled(); };
+    EXPECT_TRUE(drawn("/Near/Door"));
+    EXPECT_FALSE(drawn("/Far"));
+    EXPECT_FALSE(drawn("/Far/Fence")) << "children go with their parent";
+    EXPECT_EQ(MeshRenderer::live().size(), 1u);
+    // The camera drives on: the near one falls behind, the far one comes up.
+    at("/Cam")->transform().setPosition({0, 0, 90});
+    frames(1);
+    EXPECT_FALSE(drawn("/Near/Door"));
+    EXPECT_TRUE(drawn("/Far"));
+    EXPECT_TRUE(drawn("/Far/Fence"));
+    EXPECT_EQ(MeshRenderer::live().size(), 2u);
 }
 
 }  // namespace
