@@ -504,6 +504,11 @@ void showRenderers(Entity& e, bool on) {
 }  // namespace
 
 void DrawDistance::onUpdate() {
+    // A look every few frames is enough at these distances; the checks of
+    // many parts are spread over the frames.
+    static int phase = 0;
+    if (applied_ && --wait_ > 0) return;
+    wait_ = applied_ ? kEvery : 1 + (phase++ % kEvery);
     Camera* cam = Camera::main();
     if (!cam) return;
     bool near = (cam->transform().position() - transform().position()).magnitude() <= distance;

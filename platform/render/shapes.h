@@ -84,6 +84,7 @@ std::shared_ptr<Mesh> shared(const ShapeSpec& spec);
 // fence and bush) only near the main camera: beyond `distance` its
 // MeshRenderers, its own and its children's, are switched off, where they
 // would be a few pixels across and still cost their triangles.
+// It looks every 8 frames (the first time at once).
 // Scene: on the entity that holds the parts; the camera tagged MainCamera.
 class DrawDistance : public Behaviour {
 public:
@@ -96,7 +97,9 @@ public:
     void onUpdate() override;
 
 private:
+    static constexpr int kEvery = 8;  // frames between looks
     bool applied_ = false;
+    int wait_ = 0;
 };
 
 }  // namespace ty

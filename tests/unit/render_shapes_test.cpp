@@ -265,9 +265,10 @@ TEST_F(RenderShapesTest, SmallPartsAreDrawnOnlyNearTheCamera) {
     EXPECT_FALSE(drawn("/Far"));
     EXPECT_FALSE(drawn("/Far/Fence")) << "children go with their parent";
     EXPECT_EQ(MeshRenderer::live().size(), 1u);
-    // The camera drives on: the near one falls behind, the far one comes up.
+    // The camera drives on: the near one falls behind, the far one comes up
+    // (each looks again within 8 frames).
     at("/Cam")->transform().setPosition({0, 0, 90});
-    frames(1);
+    frames(8);
     EXPECT_FALSE(drawn("/Near/Door"));
     EXPECT_TRUE(drawn("/Far"));
     EXPECT_TRUE(drawn("/Far/Fence"));
