@@ -242,8 +242,8 @@ struct Renderer::Impl {
     bool worldTextStyle(const Camera& cam, const TextMesh& t, Matrix4& m, TextStyle& st) const;
     bool uiTextStyle(const DrawCommand& cmd, TextStyle& st) const;
     void prepareTexts(const std::vector<Camera*>& cams, const std::vector<DrawCommand>& list);
-    // Draws the scene through a camera; the first one (`clears`) clears the
-    // colour too, after the shadow map is drawn.
+    // Draws the scene through a camera, dressed by its Environment if any;
+    // the first one (`clears`) clears the colour too and draws the sky.
     void drawCamera(Camera& cam, bool clears);
     void bindInstances(const GpuMesh& gpu, size_t firstSlot);
     static Dressing dressingFor(const Camera& cam);
