@@ -18,10 +18,11 @@ struct Blob {
     float bottom, top;
 };
 
-// A box that is a slab: much wider than it is tall (the ground, a road).
+// A box that is a slab: five times as wide as it is tall, and not tall (the
+// ground, a road, a thick platform of the obstacle course).
 bool isSlab(const Box& b) {
     const float h = b.hi.y - b.lo.y;
-    return h < 0.3f && h < 0.25f * std::max(b.hi.x - b.lo.x, b.hi.z - b.lo.z);
+    return h < 3 && h < 0.2f * std::max(b.hi.x - b.lo.x, b.hi.z - b.lo.z);
 }
 
 // Blobs whose footprints overlap and that touch in height are one thing.
