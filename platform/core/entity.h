@@ -82,11 +82,27 @@ public:
     Vector3 localPosition() const { return localPosition_; }
     Quaternion localRotation() const { return localRotation_; }
     Vector3 localScale() const { return localScale_; }
-    void setLocalPosition(Vector3 p) { localPosition_ = p; }
-    void setLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
-    void setLocalScale(Vector3 s) { localScale_ = s; }
+    void setLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        ++changes_;
+    }
+    void setLocalRotation(Quaternion q) {
+        localRotation_ = q.normalized();
+        ++changes_;
+    }
+    void setLocalScale(Vector3 s) {
+        localScale_ = s;
+        ++changes_;
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::euler(e); }
+    void setLocalEulerAngles(Vector3 e) {
+        localRotation_ = Quaternion::euler(e);
+        ++changes_;
+    }
+    // Rises with every write of the local pose (even of the same value), so
+    // that a service can tell that nothing on an entity's way to the root
+    // moved without working out world values: the sum over the way changes.
+    uint32_t changeCount() const { return changes_; }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -117,7 +133,9 @@ public:
 private:
     Vector3 localPosition_;
     Quaternion localRotation_;
+    friend class Entity;  // a new parent moves it too
     Vector3 localScale_ = Vector3::one();
+    uint32_t changes_ = 0;
 };
 
 // A component with per-frame callbacks, delayed calls and timed routines.
