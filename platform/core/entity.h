@@ -142,6 +142,10 @@ private:
 class Behaviour : public Component {
 public:
     Behaviour() { behaviour_ = true; }
+    // Behaviours of every class come from pools of their own, one after the
+    // other in the order they are made (platform/core/object.cpp).
+    static void* operator new(std::size_t size) { return allocateBehaviour(size); }
+    static void operator delete(void* p, std::size_t size) { releaseBehaviour(p, size); }
 
     virtual void onStart() {}
     virtual void onUpdate() {}
@@ -177,10 +181,11 @@ private:
     bool started_ = false;
     bool hasRoutines_ = false;
     // Its place in the world's frame order (see World::settleOrder).
+    // Small, so that the frame's walk reads few bytes a behaviour: its rank
+    // among its entity's components is where it stands in their list.
     bool arriving_ = false;                 // in the arrivals, not yet in its class-order list
-    uint32_t orderSeq_ = 0;                 // rank among its entity's components
-    int orderList_ = 0;                     // which class-order list (index)
-    size_t orderSlot_ = static_cast<size_t>(-1);  // index in that list or in the arrivals; -1: none
+    int16_t orderList_ = 0;                 // which class-order list (index)
+    uint32_t orderSlot_ = static_cast<uint32_t>(-1);  // index in that list or in the arrivals; -1: none
 };
 
 inline Behaviour* Component::asBehaviour() { return behaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
@@ -284,7 +289,6 @@ private:
     OrderLabel orderLabel_ = 0;
     OrderLabel orderFree_ = 0;
     OrderLabel orderEnd_ = 0;
-    uint32_t nextSeq_ = 0;     // rank the next attached component gets
     bool retired_ = false;     // torn down with its scene; freed when the teardown ends
 };
 
