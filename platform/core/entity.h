@@ -139,7 +139,9 @@ private:
 };
 
 // A component with per-frame callbacks, delayed calls and timed routines.
-class Behaviour : public Component {
+// Aligned to 8 on every target: the frame's order lists keep three bits in
+// the low bits of a behaviour's address.
+class alignas(8) Behaviour : public Component {
 public:
     Behaviour() { behaviour_ = true; }
     // Behaviours of every class come from pools of their own, one after the

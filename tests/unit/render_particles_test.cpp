@@ -119,14 +119,14 @@ TEST_F(RenderParticlesTest, MotionFollowsSpeedGravityAndTheEntity) {
 // every read and in every count.
 TEST_F(RenderParticlesTest, ParticlesReadLateAreWhereParticlesReadEveryFrameAre) {
     const char* cases[] = {
-        "looping: true, duration: 0.5, rateOverTime: 40, startLifetime: (0.2, 0.6), startSpeed: (1, 4), "
-        "startSize: (0.1, 0.5), gravityModifier: 1, drag: 0.5, shape: Hemisphere, seed: 7, "
-        "bursts: [{ time: 0.1, minCount: 5, maxCount: 15, cycles: 2, interval: 0.15 }]",
-        "looping: true, duration: 0.3, startLifetime: (0.05, 1.5), startSpeed: 3, shape: Cone, angle: 30, "
-        "simulationSpace: Local, gravityModifier: 0.5, seed: 11, maxParticles: 60, "
-        "bursts: [{ time: 0, minCount: 20, maxCount: 40 }]",
-        "duration: 0.2, startLifetime: 0.25, shape: Sphere, seed: 3, stopAction: Disable, "
-        "bursts: [{ time: 0, minCount: 10, maxCount: 10 }]",
+        ("looping: true, duration: 0.5, rateOverTime: 40, startLifetime: (0.2, 0.6), startSpeed: (1, 4), "
+         "startSize: (0.1, 0.5), gravityModifier: 1, drag: 0.5, shape: Hemisphere, seed: 7, "
+         "bursts: [{ time: 0.1, minCount: 5, maxCount: 15, cycles: 2, interval: 0.15 }]"),
+        ("looping: true, duration: 0.3, startLifetime: (0.05, 1.5), startSpeed: 3, shape: Cone, angle: 30, "
+         "simulationSpace: Local, gravityModifier: 0.5, seed: 11, maxParticles: 60, "
+         "bursts: [{ time: 0, minCount: 20, maxCount: 40 }]"),
+        ("duration: 0.2, startLifetime: 0.25, shape: Sphere, seed: 3, stopAction: Disable, "
+         "bursts: [{ time: 0, minCount: 10, maxCount: 10 }]"),
     };
     auto same = [](const std::vector<Particle>& a, const std::vector<Particle>& b) {
         if (a.size() != b.size()) return false;
