@@ -1,0 +1,223 @@
+#pragma once
+// The renderer's own header (internal to platform/render): what its files
+// share. The renderer is cut by concern, one file each:
+//   gl_renderer.cpp  the GL state: start and release, the frame's target,
+//                    a frame from cameras to 2D list, present and readback
+//   gl_programs.cpp  shaders compiled and linked, through the program cache
+//   gl_meshes.cpp    meshes on the GPU, materials, the pass through a camera
+//   gl_quads.cpp     quad batches (their shader) and the 2D list
+//   gl_atlas.cpp     the atlas: text images and pictures, and their styles
+//   gl_effects.cpp   what a camera draws as quads (sprites, labels, lines,
+//                    particles) and the debug overlay
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // the browser's WebGL 2
+// WebGL keeps no program binaries: the program cache is off there, so these
+// are never reached.
+#define glProgramBinary(p, format, data, length) ((void)(p), (void)(format), (void)(data), (void)(length))
+#define glGetProgramBinary(p, size, got, format, data) ((void)(p), (void)(size), (void)(got), (void)(format), (void)(data))
+#else
+#include <epoxy/gl.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/camera.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particles.h"
+#include "platform/render/program_cache.h"
+#include "platform/render/renderers.h"
+
+namespace ty::render::detail {
+
+// ---- shaders (their sources live beside the code that draws with them) ----
+// Written once for GLSL 330 core and GLSL ES 300: only the header differs.
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+extern const char* const kQuadVertex;
+extern const char* const kQuadFragment;
+
+GLuint compile(GLenum kind, const std::string& source, std::string& error);
+// A program of two compiled shaders (which stay the caller's).
+GLuint linkShaders(GLuint v, GLuint f, bool retrievable, std::string& error);
+
+// ---- quads ----
+
+enum Shape { kShapeNone = 0, kShapeRect = 1, kShapeCircle = 2, kShapeStar = 3, kShapeTriangle = 4, kShapeSoft = 5, kShapeHeart = 6 };
+enum Fill { kFillNone = 0, kFillHorizontal = 1, kFillVertical = 2, kFillRadial = 3 };
+int shapeCode(SpriteShape s);
+
+struct QuadVertex {
+    float pos[3];
+    float uv[2];
+    float local[2];
+    float half[2];
+    float color[4];
+    float outline[4];
+    float params[4];
+};
+constexpr int kMaxQuads = 16384;  // one flush; 16-bit indices
+constexpr int kQuadModes = 8 * 4;  // shape + 8 x fill
+
+// ---- meshes ----
+
+struct InstanceData {
+    float model[16];
+    float normal[9];
+    float color[4];
+    float lit;
+};
+static_assert(sizeof(InstanceData) == 30 * sizeof(float));
+
+// A mesh on the GPU, kept in Mesh::gpu. GL names are freed by the renderer
+// (the mesh may go when no context is current), and only while the context
+// they belong to lives.
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    uint64_t context = 0;
+};
+struct Garbage {
+    std::vector<GLuint> buffers, arrays;
+};
+// Names of meshes freed since the last frame, deleted at its start.
+Garbage& garbage();
+// Rises with each context made or released: a GpuMesh of an older one is stale.
+uint64_t& contextGeneration();
+
+inline void colorTo(float* out, Color c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+inline Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+// The largest scale of a transform's axes.
+inline float maxScale(const Matrix4& m) {
+    float s = 0;
+    for (int c = 0; c < 3; ++c) s = std::max(s, std::sqrt(m.at(0, c) * m.at(0, c) + m.at(1, c) * m.at(1, c) + m.at(2, c) * m.at(2, c)));
+    return s;
+}
+
+// ---- the renderer ----
+
+struct Renderer::Impl {
+    bool gles = false;
+    int samples = 0;
+    std::string header;  // of every shader: the GLSL version
+    // Linked programs kept between runs, when the driver gives binaries.
+    ProgramCache programCache;
+    bool binaries = false;
+    std::string driverId;
+    GLuint program(const std::string& vs, const std::string& fs, GLuint* sharedVertex, std::string& error);
+    void saveProgramCache();
+    GLuint meshProgram = 0;
+    GLint uViewProj = -1, uLightDir = -1, uLightColor = -1, uAmbient = -1;
+    // The quad programs by mode, each linked when first drawn (the common
+    // ones at start), all with one vertex shader.
+    struct QuadProgram {
+        GLuint id = 0;
+        GLint uMatrix = -1, uTex = -1;
+        bool failed = false;
+    };
+    QuadProgram quadPrograms[kQuadModes];
+    GLuint quadVertex = 0;
+    int batchMode = 0;  // the program of the quads waiting to be drawn
+    Matrix4 quadMatrix;
+    GLuint instanceVbo = 0;
+    GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+    // Every text image and a white block for plain shapes share one texture,
+    // so that a whole 2D list, or all the labels of a scene, is one draw.
+    GLuint atlas = 0;
+    int atlasSize = 2048;
+    int shelfX = 0, shelfY = 0, shelfH = 0;
+    Vector2 whiteUv;
+    // Where a frame is drawn: straight into the window's back buffer when it
+    // has a depth buffer and no multisampling is wanted (a software
+    // rasteriser then has no copy to make), otherwise into an offscreen
+    // target that present() resolves into the back buffer.
+    bool direct = false;
+    GLuint offFbo = 0, offColor = 0, offDepth = 0;
+    int targetW = 0, targetH = 0;
+    bool haveFrame = false;
+    // The last frame's input, so that a screenshot can draw it again: the
+    // back buffer holds nothing certain once it has been swapped.
+    std::vector<DrawCommand> lastList;
+    std::vector<std::string> lastOverlay;
+    float lastScale = 1;
+
+    // Text images as textures, by what they show.
+    struct TextTexture {
+        bool empty = true;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        int width = 0, height = 0;  // the image, pixels
+        float pxScale = 1;          // shown pixels per image pixel (above 1 when it was shrunk to fit)
+        int pad = 0;                // image pixels the outline adds on each side
+        int64_t lastUsed = 0;
+    };
+    std::unordered_map<std::string, TextTexture> texts;
+    int64_t frame = 0;
+
+    std::vector<QuadVertex> quads;
+    GLuint boundTexture = 0;
+    FrameStats* stats = nullptr;
+    std::vector<InstanceData> instances;
+    std::unordered_map<std::string, bool> warnedSprites;
+
+    bool init(bool wantGles, int msaa, const std::string& programCachePath, std::string& error);
+    const QuadProgram* quadProgram(int mode, std::string& error);
+    void release();
+    void collectGarbage();
+    bool ensureTargets(int w, int h);
+    void releaseTargets();
+    void render(const std::vector<DrawCommand>& list, const std::vector<std::string>& overlay, float uiScale, int w, int h);
+    void resolve();
+    GpuMesh* upload(const Mesh& m);
+    const TextTexture* text(const std::string& s, const TextStyle& style);
+    static std::string textKey(const std::string& s, const TextStyle& style);
+    // Pictures share the text images' atlas and map, under keys of their own.
+    static std::string pictureKey(const std::string& name, int w, int h);
+    static bool pictureSize(const DrawCommand& cmd, int& w, int& h);
+    const TextTexture* picture(const std::string& name, int w, int h);
+    Image textImage(const std::string& s, const TextStyle& style, float& pxScale, int& pad) const;
+    const TextTexture* placeText(const std::string& key, Image img, float pxScale, int pad);
+    // A software rasteriser builds a program's pipeline at its first draw:
+    // the first frame draws one invisible quad early, while a worker draws
+    // the frame's text.
+    bool quadsWarm = false;
+    void warmUpQuads();
+    void sweepTexts();
+    void resetAtlas();
+    void allocateAtlas(int size);
+    bool place(int w, int h, int& x, int& y);
+    int maxAtlasSize = 2048;
+    int64_t atlasResetFrame = -1;
+
+    // Quad batches.
+    void beginQuads(const Matrix4& matrix);
+    void pushQuad(const Vector3 corner[4], const Vector2 uv[4], Vector2 half, const Color color[4], Color outline,
+                  float radius, float outlineWidth, float fillAmount, int mode);
+    void flushQuads();
+
+    bool worldTextStyle(const Camera& cam, const TextMesh& t, Matrix4& m, TextStyle& st) const;
+    bool uiTextStyle(const DrawCommand& cmd, TextStyle& st) const;
+    void prepareTexts(const std::vector<Camera*>& cams, const std::vector<DrawCommand>& list);
+    void drawCamera(Camera& cam);
+    // What a camera draws as quads, each into the batch that beginQuads()
+    // opened with the camera's view-projection (gl_effects.cpp).
+    void drawSprite(const SpriteRenderer& s);
+    void drawTextMesh(const Camera& cam, const TextMesh& t);
+    void drawLine(const Camera& cam, const LineRenderer& l);
+    void drawParticles(const ParticleSystem& ps, Vector3 camRight, Vector3 camUp);
+    void begin2d(int w, int h);
+    void drawList(const std::vector<DrawCommand>& list, int w, int h);
+    void drawCommand(const DrawCommand& c);
+    void drawOverlay(const std::vector<std::string>& lines, float scale);
+};
+
+}  // namespace ty::render::detail

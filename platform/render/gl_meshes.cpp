@@ -1,0 +1,382 @@
+// Meshes on the GPU, their materials, and the pass through one camera:
+// opaque meshes instanced by mesh, then the blended items far to near.
+#include <cstring>
+#include <memory>
+
+#include "platform/render/gl_local.h"
+
+namespace ty::render::detail {
+
+// ---- the mesh shader -----------------------------------------------------------------
+
+// Light is worked out per vertex: the faces of boxes and boards are flat,
+// so it looks the same as per pixel and leaves the pixels almost free. Both
+// sides are lit, for double-sided materials.
+const char* const kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in float iLit;
+uniform mat4 uViewProj;
+uniform vec3 uLightDir;     // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec4 vFront;
+out vec4 vBack;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    gl_Position = uViewProj * (model * vec4(aPos, 1.0));
+    vec4 c = iColor;
+    vec3 front = vec3(1.0), back = vec3(1.0);
+    if (iLit > 0.5) {
+        vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+        float d = dot(n, -uLightDir);
+        front = uAmbient + uLightColor * max(d, 0.0);
+        back = uAmbient + uLightColor * max(-d, 0.0);
+    }
+    vFront = vec4(c.rgb * front * c.a, c.a);
+    vBack = vec4(c.rgb * back * c.a, c.a);
+}
+)";
+
+const char* const kMeshFragment = R"(
+in vec4 vFront;
+in vec4 vBack;
+out vec4 fragColor;
+void main() {
+    fragColor = gl_FrontFacing ? vFront : vBack;
+}
+)";
+
+// ---- meshes on the GPU -----------------------------------------------------------------
+
+GpuMesh* Renderer::Impl::upload(const Mesh& m) {
+    auto* g = static_cast<GpuMesh*>(m.gpu.get());
+    if (g && g->context == contextGeneration() && m.gpuVersion == m.version()) return g->indexCount > 0 ? g : nullptr;
+    if (!g || g->context != contextGeneration()) {
+        auto fresh = std::shared_ptr<GpuMesh>(new GpuMesh(), [](GpuMesh* p) {
+            if (p->context == contextGeneration()) {
+                garbage().buffers.push_back(p->vbo);
+                garbage().buffers.push_back(p->ibo);
+                garbage().arrays.push_back(p->vao);
+            }
+            delete p;
+        });
+        fresh->context = contextGeneration();
+        glGenVertexArrays(1, &fresh->vao);
+        glGenBuffers(1, &fresh->vbo);
+        glGenBuffers(1, &fresh->ibo);
+        glBindVertexArray(fresh->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, fresh->vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
+        for (GLuint loc = 3; loc <= 11; ++loc) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fresh->ibo);
+        glBindVertexArray(0);
+        m.gpu = fresh;
+        g = fresh.get();
+    }
+    m.gpuVersion = m.version();
+    const auto& v = m.vertices();
+    std::vector<Vector3> computed;
+    const std::vector<Vector3>* normals = &m.normals();
+    if (normals->size() != v.size()) {
+        Mesh tmp(m);
+        tmp.recalculateNormals();
+        computed = tmp.normals();
+        normals = &computed;
+    }
+    std::vector<float> data;
+    data.reserve(v.size() * 8);
+    for (size_t i = 0; i < v.size(); ++i) {
+        Vector3 n = (*normals)[i];
+        Vector2 uv = i < m.uv().size() ? m.uv()[i] : Vector2{};
+        data.insert(data.end(), {v[i].x, v[i].y, v[i].z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    std::vector<uint32_t> idx;
+    if (m.valid())
+        for (int i : m.triangles()) idx.push_back(static_cast<uint32_t>(i));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    g->indexCount = static_cast<GLsizei>(idx.size());
+    return g->indexCount > 0 ? g : nullptr;
+}
+
+// ---- the scene through one camera -------------------------------------------------------
+
+namespace {
+
+// Planes of the view volume, for culling by bounding sphere.
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Matrix4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int s = 0; s < 2; ++s) {
+                float* plane = p[i * 2 + s];
+                float sign = s == 0 ? 1.0f : -1.0f;
+                for (int c = 0; c < 4; ++c) plane[c] = m.at(3, c) + sign * m.at(i, c);
+                float len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+                if (len > 0)
+                    for (int k = 0; k < 4; ++k) plane[k] /= len;
+            }
+    }
+    bool sees(Vector3 c, float radius) const {
+        for (const auto& plane : p)
+            if (plane[0] * c.x + plane[1] * c.y + plane[2] * c.z + plane[3] < -radius) return false;
+        return true;
+    }
+};
+
+struct MeshItem {
+    GpuMesh* gpu;
+    Matrix4 model;
+    Color color;
+    bool lit;
+    bool cullBack;
+    bool mirrored;
+    bool transparent;
+    int queue;
+    float distance;
+};
+
+enum class ItemKind { Mesh, Sprite, Text, Line, Particles };
+struct BlendItem {
+    ItemKind kind;
+    int queue;
+    float distance;
+    size_t index;       // into the meshes (Mesh)
+    Component* source;  // the others
+};
+
+void normalMatrix(const Matrix4& m, float* out) {
+    // The inverse transpose of the upper 3 x 3: its cofactors over the
+    // determinant, columns in GL order.
+    float a = m.at(0, 0), b = m.at(0, 1), c = m.at(0, 2);
+    float d = m.at(1, 0), e = m.at(1, 1), f = m.at(1, 2);
+    float g = m.at(2, 0), h = m.at(2, 1), i = m.at(2, 2);
+    float co[3][3] = {{e * i - f * h, -(d * i - f * g), d * h - e * g},
+                      {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
+                      {b * f - c * e, -(a * f - c * d), a * e - b * d}};
+    float det = a * co[0][0] + b * co[0][1] + c * co[0][2];
+    float inv = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
+    // (A^-1)^T = cofactor / det; element (row r, col k) goes to column k.
+    for (int k = 0; k < 3; ++k)
+        for (int r = 0; r < 3; ++r) out[k * 3 + r] = co[r][k] * inv;
+}
+
+float determinant3(const Matrix4& m) {
+    return m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+           m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+           m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+}
+
+}  // namespace
+
+void Renderer::Impl::drawCamera(Camera& cam) {
+    const Matrix4 vp = cam.viewProjection();
+    const Frustum frustum(vp);
+    const Vector3 camPos = cam.transform().position();
+    const Quaternion camRot = cam.transform().rotation();
+    const Vector3 camForward = camRot * Vector3::forward();
+    const Vector3 camRight = camRot * Vector3::right();
+    const Vector3 camUp = camRot * Vector3::up();
+    auto depthOf = [&](Vector3 p) { return cam.orthographic ? dot(p - camPos, camForward) : (p - camPos).magnitude(); };
+    const float viewHalfHeight = std::tan(cam.verticalFieldOfView() * mathf::kDeg2Rad * 0.5f);
+    auto pixelsAcross = [&](Vector3 centre, float radius) {
+        float along = std::max(0.01f, dot(centre - camPos, camForward));
+        float halfHeight = cam.orthographic ? cam.orthographicSize : along * viewHalfHeight;
+        return 2 * radius * static_cast<float>(targetH) / (2 * halfHeight);
+    };
+
+    // The light.
+    Vector3 lightDir = Vector3{0.35f, -0.85f, 0.4f}.normalized();
+    Color lightColor{0.55f, 0.55f, 0.55f, 1};
+    Color ambient{0.62f, 0.62f, 0.66f, 1};
+    for (Light* l : Light::live()) {
+        lightDir = l->transform().forward();
+        lightColor = l->color * l->intensity;
+        ambient = l->ambient;
+        break;
+    }
+
+    std::vector<MeshItem> meshes;
+    std::vector<size_t> opaque;
+    std::vector<BlendItem> blended;
+    meshes.reserve(MeshRenderer::live().size());
+    for (MeshRenderer* r : MeshRenderer::live()) {
+        const MeshFilter* f = r->filter();
+        const Mesh* mesh = f ? f->sharedMesh() : nullptr;
+        if (!mesh || mesh->vertices().empty()) continue;
+        Matrix4 model = worldMatrix(r->transform());
+        Vector3 centre = model.transformPoint(mesh->boundsCenter());
+        float radius = mesh->boundsExtents().magnitude() * maxScale(model);
+        if (!frustum.sees(centre, radius)) continue;
+        // A round primitive a few dozen pixels across needs no 700 faces.
+        if (!f->mesh && f->primitive != Primitive::None && pixelsAcross(centre, radius) < 48)
+            mesh = Mesh::sharedLight(f->primitive).get();
+        GpuMesh* gpu = upload(*mesh);
+        if (!gpu) continue;
+        const Material& mat = r->material;
+        bool mirrored = determinant3(model) < 0;
+        meshes.push_back({gpu, model, mat.color, mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(),
+                          depthOf(centre)});
+        if (mat.inTransparentPass())
+            blended.push_back({ItemKind::Mesh, mat.queue(), meshes.back().distance, meshes.size() - 1, nullptr});
+        else
+            opaque.push_back(meshes.size() - 1);
+    }
+    for (SpriteRenderer* s : SpriteRenderer::live())
+        blended.push_back({ItemKind::Sprite, 3000 + s->sortingOrder, depthOf(s->transform().position()), 0, s});
+    for (TextMesh* t : TextMesh::live())
+        if (!t->text.empty()) blended.push_back({ItemKind::Text, 3000 + t->sortingOrder, depthOf(t->transform().position()), 0, t});
+    for (LineRenderer* l : LineRenderer::live()) {
+        if (l->positions.size() < 2) continue;
+        Vector3 mid = Vector3::zero();
+        auto pts = l->worldPositions();
+        for (const Vector3& p : pts) mid += p;
+        blended.push_back({ItemKind::Line, l->material.queue() < 2500 ? 3000 : l->material.queue(), depthOf(mid / static_cast<float>(pts.size())), 0, l});
+    }
+    for (ParticleSystem* p : ParticleSystem::live())
+        if (p->particleCount() > 0) blended.push_back({ItemKind::Particles, 3000, depthOf(p->transform().position()), 0, p});
+
+    // Opaque: by queue, then by mesh (one instanced draw each), nearer first.
+    std::sort(opaque.begin(), opaque.end(), [&](size_t a, size_t b) {
+        const MeshItem& x = meshes[a];
+        const MeshItem& y = meshes[b];
+        if (x.queue != y.queue) return x.queue < y.queue;
+        if (x.gpu != y.gpu) return x.gpu < y.gpu;
+        if (x.cullBack != y.cullBack) return x.cullBack < y.cullBack;
+        if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
+        return x.distance < y.distance;
+    });
+    // Blended: by queue, then far to near.
+    std::stable_sort(blended.begin(), blended.end(), [](const BlendItem& a, const BlendItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        return a.distance > b.distance;
+    });
+
+    // One instance buffer for the frame's meshes, in drawing order.
+    instances.clear();
+    std::vector<size_t> slot(meshes.size());
+    auto addInstance = [&](size_t i) {
+        const MeshItem& it = meshes[i];
+        InstanceData d;
+        std::memcpy(d.model, it.model.m, sizeof d.model);
+        normalMatrix(it.model, d.normal);
+        colorTo(d.color, it.color);
+        d.lit = it.lit ? 1.0f : 0.0f;
+        slot[i] = instances.size();
+        instances.push_back(d);
+    };
+    for (size_t i : opaque) addInstance(i);
+    for (const BlendItem& b : blended)
+        if (b.kind == ItemKind::Mesh) addInstance(b.index);
+    if (!instances.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
+                     GL_STREAM_DRAW);
+    }
+
+    auto useMeshProgram = [&] {
+        glUseProgram(meshProgram);
+        glUniformMatrix4fv(uViewProj, 1, GL_FALSE, vp.m);
+        glUniform3f(uLightDir, lightDir.x, lightDir.y, lightDir.z);
+        glUniform3f(uLightColor, lightColor.r, lightColor.g, lightColor.b);
+        glUniform3f(uAmbient, ambient.r, ambient.g, ambient.b);
+    };
+    auto drawMeshes = [&](const MeshItem& first, size_t firstSlot, GLsizei count) {
+        glBindVertexArray(first.gpu->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const size_t stride = sizeof(InstanceData);
+        const size_t base = firstSlot * stride;
+        for (GLuint k = 0; k < 4; ++k)
+            glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + k * 4 * sizeof(float)));
+        for (GLuint k = 0; k < 3; ++k)
+            glVertexAttribPointer(7 + k, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + (16 + k * 3) * sizeof(float)));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 25 * sizeof(float)));
+        glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 29 * sizeof(float)));
+        if (first.cullBack) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        glFrontFace(first.mirrored ? GL_CCW : GL_CW);
+        glDrawElementsInstanced(GL_TRIANGLES, first.gpu->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++stats->drawCalls;
+        stats->triangles += first.gpu->indexCount / 3 * count;
+        stats->meshes += count;
+    };
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (!opaque.empty()) {
+        useMeshProgram();
+        for (size_t i = 0; i < opaque.size();) {
+            const MeshItem& first = meshes[opaque[i]];
+            size_t j = i + 1;
+            while (j < opaque.size()) {
+                const MeshItem& m = meshes[opaque[j]];
+                if (m.gpu != first.gpu || m.cullBack != first.cullBack || m.mirrored != first.mirrored || m.queue != first.queue) break;
+                ++j;
+            }
+            drawMeshes(first, slot[opaque[i]], static_cast<GLsizei>(j - i));
+            i = j;
+        }
+    }
+
+    // The blended pass.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    bool quadMode = false;
+    auto toQuads = [&] {
+        if (quadMode) return;
+        quadMode = true;
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        beginQuads(vp);
+    };
+    for (const BlendItem& b : blended) {
+        if (b.kind == ItemKind::Mesh) {
+            if (quadMode) {
+                flushQuads();
+                quadMode = false;
+            }
+            const MeshItem& m = meshes[b.index];
+            useMeshProgram();
+            glDepthMask(m.transparent ? GL_FALSE : GL_TRUE);
+            drawMeshes(m, slot[b.index], 1);
+            continue;
+        }
+        toQuads();
+        switch (b.kind) {
+            case ItemKind::Sprite: drawSprite(*static_cast<SpriteRenderer*>(b.source)); break;
+            case ItemKind::Text: drawTextMesh(cam, *static_cast<TextMesh*>(b.source)); break;
+            case ItemKind::Line: drawLine(cam, *static_cast<LineRenderer*>(b.source)); break;
+            case ItemKind::Particles: drawParticles(*static_cast<ParticleSystem*>(b.source), camRight, camUp); break;
+            case ItemKind::Mesh: break;
+        }
+    }
+    flushQuads();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+}
+
+}  // namespace ty::render::detail
