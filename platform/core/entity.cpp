@@ -78,10 +78,12 @@ Vector3 Transform::lossyScale() const {
 void Transform::setPosition(Vector3 world) {
     const Transform* p = parent();
     localPosition_ = p ? p->inverseTransformPoint(world) : world;
+    ++changes_;
 }
 void Transform::setRotation(Quaternion q) {
     const Transform* p = parent();
     localRotation_ = p ? (p->rotation().inverse() * q).normalized() : q.normalized();
+    ++changes_;
 }
 void Transform::lookAt(Vector3 target, Vector3 up) {
     Vector3 d = target - position();
@@ -141,6 +143,7 @@ void Entity::setParent(Entity* parent, bool worldStays) {
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
         transform_->setLocalScale({div(sc.x, ps.x), div(sc.y, ps.y), div(sc.z, ps.z)});
     }
+    ++transform_->changes_;
     world_->noteHierarchyChanged();
     world_->entityActiveChanged(*this);
 }

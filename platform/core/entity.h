@@ -82,11 +82,27 @@ public:
     Vector3 localPosition() const { return localPosition_; }
     Quaternion localRotation() const { return localRotation_; }
     Vector3 localScale() const { return localScale_; }
-    void setLocalPosition(Vector3 p) { localPosition_ = p; }
-    void setLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
-    void setLocalScale(Vector3 s) { localScale_ = s; }
+    void setLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        ++changes_;
+    }
+    void setLocalRotation(Quaternion q) {
+        localRotation_ = q.normalized();
+        ++changes_;
+    }
+    void setLocalScale(Vector3 s) {
+        localScale_ = s;
+        ++changes_;
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::euler(e); }
+    void setLocalEulerAngles(Vector3 e) {
+        localRotation_ = Quaternion::euler(e);
+        ++changes_;
+    }
+    // Rises with every write of the local pose (even of the same value), so
+    // that a service can tell that nothing on an entity's way to the root
+    // moved without working out world values: the sum over the way changes.
+    uint32_t changeCount() const { return changes_; }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -117,13 +133,21 @@ public:
 private:
     Vector3 localPosition_;
     Quaternion localRotation_;
+    friend class Entity;  // a new parent moves it too
     Vector3 localScale_ = Vector3::one();
+    uint32_t changes_ = 0;
 };
 
 // A component with per-frame callbacks, delayed calls and timed routines.
-class Behaviour : public Component {
+// Aligned to 8 on every target: the frame's order lists keep three bits in
+// the low bits of a behaviour's address.
+class alignas(8) Behaviour : public Component {
 public:
     Behaviour() { behaviour_ = true; }
+    // Behaviours of every class come from pools of their own, one after the
+    // other in the order they are made (platform/core/object.cpp).
+    static void* operator new(std::size_t size) { return allocateBehaviour(size); }
+    static void operator delete(void* p, std::size_t size) { releaseBehaviour(p, size); }
 
     virtual void onStart() {}
     virtual void onUpdate() {}
@@ -159,10 +183,11 @@ private:
     bool started_ = false;
     bool hasRoutines_ = false;
     // Its place in the world's frame order (see World::settleOrder).
+    // Small, so that the frame's walk reads few bytes a behaviour: its rank
+    // among its entity's components is where it stands in their list.
     bool arriving_ = false;                 // in the arrivals, not yet in its class-order list
-    uint32_t orderSeq_ = 0;                 // rank among its entity's components
-    int orderList_ = 0;                     // which class-order list (index)
-    size_t orderSlot_ = static_cast<size_t>(-1);  // index in that list or in the arrivals; -1: none
+    int16_t orderList_ = 0;                 // which class-order list (index)
+    uint32_t orderSlot_ = static_cast<uint32_t>(-1);  // index in that list or in the arrivals; -1: none
 };
 
 inline Behaviour* Component::asBehaviour() { return behaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
@@ -266,7 +291,6 @@ private:
     OrderLabel orderLabel_ = 0;
     OrderLabel orderFree_ = 0;
     OrderLabel orderEnd_ = 0;
-    uint32_t nextSeq_ = 0;     // rank the next attached component gets
     bool retired_ = false;     // torn down with its scene; freed when the teardown ends
 };
 

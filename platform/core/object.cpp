@@ -23,6 +23,11 @@ Table& table() {
 // ---- pools ----------------------------------------------------------------------
 // One pool per size (in steps of 16 bytes) up to kLargest; bigger objects
 // go to the global heap. Freed blocks are reused first; chunks are kept.
+// Behaviours have a family of their own whose sizes share one run of
+// chunks: a scene's behaviours, whatever their classes, lie one after the
+// other in the order they were made, and a transform or entity of the same
+// size never comes between them, so the frame's walk over them in scene
+// order reads memory straight on.
 constexpr std::size_t kStep = 16;
 constexpr std::size_t kLargest = 1024;
 constexpr std::size_t kChunk = 256 * 1024;
@@ -41,45 +46,63 @@ constexpr bool kPooled = true;
 constexpr bool kPooled = true;
 #endif
 
-struct Pool {
-    std::vector<void*> freed;
+struct Run {  // where the next new block of a pool (or of every behaviour pool) comes from
     char* next = nullptr;
     char* end = nullptr;
 };
+struct Pool {
+    std::vector<void*> freed;
+    Run run;
+};
+struct Pools {
+    std::array<Pool, kLargest / kStep + 1> bySize;
+    std::array<std::vector<void*>, kLargest / kStep + 1> behavioursFreed;
+    Run behaviours;
+};
 
-std::array<Pool, kLargest / kStep + 1>& pools() {
-    static auto& p = *new std::array<Pool, kLargest / kStep + 1>();  // outlives every object
+Pools& pools() {
+    static auto& p = *new Pools();  // outlives every object
     return p;
 }
-}  // namespace
 
-void* Object::operator new(std::size_t size) {
-    if (!kPooled || size > kLargest) return ::operator new(size);
-    const std::size_t steps = (size + kStep - 1) / kStep;
-    Pool& p = pools()[steps];
-    if (!p.freed.empty()) {
-        void* block = p.freed.back();
-        p.freed.pop_back();
-        return block;
+void* take(Run& run, std::size_t bytes) {
+    if (static_cast<std::size_t>(run.end - run.next) < bytes) {
+        run.next = static_cast<char*>(::operator new(kChunk));
+        run.end = run.next + kChunk;
     }
-    const std::size_t bytes = steps * kStep;
-    if (static_cast<std::size_t>(p.end - p.next) < bytes) {
-        p.next = static_cast<char*>(::operator new(kChunk));
-        p.end = p.next + kChunk / bytes * bytes;
-    }
-    void* block = p.next;
-    p.next += bytes;
+    void* block = run.next;
+    run.next += bytes;
     return block;
 }
 
-void Object::operator delete(void* block, std::size_t size) {
+void* allocate(std::size_t size, bool behaviour) {
+    if (!kPooled || size > kLargest) return ::operator new(size);
+    const std::size_t steps = (size + kStep - 1) / kStep;
+    Pools& p = pools();
+    std::vector<void*>& freed = behaviour ? p.behavioursFreed[steps] : p.bySize[steps].freed;
+    if (!freed.empty()) {
+        void* block = freed.back();
+        freed.pop_back();
+        return block;
+    }
+    return take(behaviour ? p.behaviours : p.bySize[steps].run, steps * kStep);
+}
+
+void release(void* block, std::size_t size, bool behaviour) {
     if (!block) return;
     if (!kPooled || size > kLargest) {
         ::operator delete(block);
         return;
     }
-    pools()[(size + kStep - 1) / kStep].freed.push_back(block);
+    const std::size_t steps = (size + kStep - 1) / kStep;
+    (behaviour ? pools().behavioursFreed[steps] : pools().bySize[steps].freed).push_back(block);
 }
+}  // namespace
+
+void* Object::operator new(std::size_t size) { return allocate(size, false); }
+void Object::operator delete(void* block, std::size_t size) { release(block, size, false); }
+void* Object::allocateBehaviour(std::size_t size) { return allocate(size, true); }
+void Object::releaseBehaviour(void* block, std::size_t size) { release(block, size, true); }
 
 Object::Object() {
     Table& t = table();

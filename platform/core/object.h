@@ -33,6 +33,11 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
 
+protected:
+    // The behaviours' own family of pools (see Behaviour).
+    static void* allocateBehaviour(std::size_t size);
+    static void releaseBehaviour(void* p, std::size_t size);
+
 private:
     friend void retireObject(Object& o);
     ObjectId id_;

@@ -485,7 +485,7 @@ void World::removeSubsystem(Subsystem* s) {
 // lists at the next phase, or appended when they sort last (the usual case).
 
 namespace {
-constexpr size_t kNoSlot = static_cast<size_t>(-1);
+constexpr uint32_t kNoSlot = static_cast<uint32_t>(-1);
 // Of the room a parent has left, the share one new child takes.
 constexpr unsigned kSliceShare = 64;
 
@@ -493,12 +493,21 @@ int executionOrderOf(const Behaviour& b) {
     const ClassInfo* ci = b.classInfo();
     return ci ? ci->executionOrder : 0;
 }
+// Where a behaviour stands among its entity's components, which are kept in
+// the order they were attached.
+size_t rankOf(const Behaviour& b) {
+    const auto& list = b.entity().components();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &b) return i;
+    return list.size();
+}
 unsigned frameCallbacksOf(const Behaviour& b) {
     const ClassInfo* ci = b.classInfo();
     return ci ? ci->frameCallbacks : ClassInfo::kAllFrameCallbacks;
 }
 // Every phase's bit, and one more for the starts, which every behaviour has.
 constexpr unsigned kStarts = ClassInfo::kAllFrameCallbacks + 1;
+
 constexpr size_t kPrefetchAhead = 32;
 }  // namespace
 
@@ -511,7 +520,7 @@ int World::orderListFor(int executionOrder) {
     // A class order not seen before (rare): the lists after it move up one.
     for (size_t k = static_cast<size_t>(at) + 1; k < orderLists_.size(); ++k)
         for (const OrderEntry& o : orderLists_[k].entries)
-            if (o.behaviour) o.behaviour->orderList_ = static_cast<int>(k);
+            if (Behaviour* b = o.behaviour()) b->orderList_ = static_cast<int16_t>(k);
     return at;
 }
 
@@ -531,7 +540,6 @@ void World::placeInOrder(Entity& e) {
 }
 
 void World::arrive(Behaviour& b) {
-    b.orderSeq_ = b.entity_->nextSeq_++;
     if (orderDirty_) return;  // the rebuild finds it
     // Its list is found at the next phase: the lists must not change while
     // a phase walks them.
@@ -546,7 +554,7 @@ void World::leaveOrder(Behaviour& b) {
         arrivals_[b.orderSlot_] = nullptr;
     } else {
         OrderList& l = orderLists_[static_cast<size_t>(b.orderList_)];
-        l.entries[b.orderSlot_].behaviour = nullptr;
+        l.entries[b.orderSlot_] = OrderEntry();
         ++l.holes;
     }
     b.orderSlot_ = kNoSlot;
@@ -554,9 +562,11 @@ void World::leaveOrder(Behaviour& b) {
 }
 
 void World::rebuildOrder() {
+    static_assert(kStarts == OrderEntry::kStarts && ClassInfo::kAllFrameCallbacks == OrderEntry::kCallbacks);
+    static_assert(alignof(Behaviour) > ClassInfo::kAllFrameCallbacks);
     for (OrderList& l : orderLists_) {
         for (const OrderEntry& o : l.entries)
-            if (o.behaviour) o.behaviour->orderSlot_ = kNoSlot;
+            if (Behaviour* b = o.behaviour()) b->orderSlot_ = kNoSlot;
         l.entries.clear();
         l.holes = 0;
         l.calls = 0;
@@ -576,16 +586,14 @@ void World::rebuildOrder() {
     OrderLabel next = 1;
     auto enter = [&](Entity& e, bool marked) {
         e.orderLabel_ = next++;
-        e.nextSeq_ = static_cast<uint32_t>(e.components_.size());
         if (marked) return;  // going at the end of the frame: no longer in the order
         for (size_t i = 0; i < e.components_.size(); ++i)
             if (Behaviour* b = e.components_[i]->asBehaviour()) {
-                b->orderSeq_ = static_cast<uint32_t>(i);
-                b->orderList_ = orderListFor(executionOrderOf(*b));
+                b->orderList_ = static_cast<int16_t>(orderListFor(executionOrderOf(*b)));
                 auto& list = orderLists_[static_cast<size_t>(b->orderList_)].entries;
-                b->orderSlot_ = list.size();
-                list.push_back({b, frameCallbacksOf(*b) | kStarts});
-                orderLists_[static_cast<size_t>(b->orderList_)].calls |= list.back().calls;
+                b->orderSlot_ = static_cast<uint32_t>(list.size());
+                list.push_back({b, frameCallbacksOf(*b)});
+                orderLists_[static_cast<size_t>(b->orderList_)].calls |= list.back().calls();
             }
     };
     struct Step {
@@ -624,11 +632,11 @@ void World::settleOrder() {
     if (!arrivals_.empty()) {
         std::erase(arrivals_, nullptr);
         for (Behaviour* b : arrivals_) orderListFor(executionOrderOf(*b));  // every list there first
-        for (Behaviour* b : arrivals_) b->orderList_ = orderListFor(executionOrderOf(*b));
+        for (Behaviour* b : arrivals_) b->orderList_ = static_cast<int16_t>(orderListFor(executionOrderOf(*b)));
         auto before = [](const Behaviour* a, const Behaviour* b) {
             if (a->orderList_ != b->orderList_) return a->orderList_ < b->orderList_;
             if (a->entity_ != b->entity_) return a->entity_->orderLabel_ < b->entity_->orderLabel_;
-            return a->orderSeq_ < b->orderSeq_;
+            return rankOf(*a) < rankOf(*b);
         };
         std::sort(arrivals_.begin(), arrivals_.end(), before);
         for (size_t g = 0; g < arrivals_.size();) {
@@ -638,29 +646,29 @@ void World::settleOrder() {
             OrderList& l = orderLists_[static_cast<size_t>(k)];
             auto& list = l.entries;
             const Behaviour* last = nullptr;
-            for (size_t i = list.size(); i-- > 0 && !last;) last = list[i].behaviour;
-            auto entry = [](Behaviour* b) { return OrderEntry{b, frameCallbacksOf(*b) | kStarts}; };
+            for (size_t i = list.size(); i-- > 0 && !last;) last = list[i].behaviour();
+            auto entry = [](Behaviour* b) { return OrderEntry{b, frameCallbacksOf(*b)}; };
             if (last && before(arrivals_[g], last)) {
                 // Some go between others: one merge of the list.
                 std::vector<OrderEntry> merged;
                 merged.reserve(list.size() - l.holes + (g1 - g));
                 size_t i = 0;
                 for (size_t a = g; a < g1; ++a) {
-                    for (; i < list.size() && (!list[i].behaviour || before(list[i].behaviour, arrivals_[a])); ++i)
-                        if (list[i].behaviour) merged.push_back(list[i]);
+                    for (; i < list.size() && (!list[i].behaviour() || before(list[i].behaviour(), arrivals_[a])); ++i)
+                        if (list[i].behaviour()) merged.push_back(list[i]);
                     merged.push_back(entry(arrivals_[a]));
-                    l.calls |= merged.back().calls;
+                    l.calls |= merged.back().calls();
                 }
                 for (; i < list.size(); ++i)
-                    if (list[i].behaviour) merged.push_back(list[i]);
+                    if (list[i].behaviour()) merged.push_back(list[i]);
                 list = std::move(merged);
                 l.holes = 0;
-                for (size_t j = 0; j < list.size(); ++j) list[j].behaviour->orderSlot_ = j;
+                for (size_t j = 0; j < list.size(); ++j) list[j].behaviour()->orderSlot_ = static_cast<uint32_t>(j);
             } else {
                 for (size_t a = g; a < g1; ++a) {
-                    arrivals_[a]->orderSlot_ = list.size();
+                    arrivals_[a]->orderSlot_ = static_cast<uint32_t>(list.size());
                     list.push_back(entry(arrivals_[a]));
-                    l.calls |= list.back().calls;
+                    l.calls |= list.back().calls();
                 }
             }
             g = g1;
@@ -670,9 +678,9 @@ void World::settleOrder() {
     // Holes are skipped; squeeze them out once they are half of a list.
     for (OrderList& l : orderLists_)
         if (l.holes > 0 && l.holes * 2 >= l.entries.size()) {
-            std::erase_if(l.entries, [](const OrderEntry& o) { return !o.behaviour; });
+            std::erase_if(l.entries, [](const OrderEntry& o) { return !o.behaviour(); });
             l.holes = 0;
-            for (size_t i = 0; i < l.entries.size(); ++i) l.entries[i].behaviour->orderSlot_ = i;
+            for (size_t i = 0; i < l.entries.size(); ++i) l.entries[i].behaviour()->orderSlot_ = static_cast<uint32_t>(i);
         }
 }
 
@@ -689,9 +697,12 @@ void World::forEachInOrder(unsigned calls, Fn&& fn) {
             // Behaviours are apart in memory: ask for one a few places ahead
             // while this one runs, so that a large scene does not wait on
             // memory for each in turn.
-            if (i + kPrefetchAhead < n && (e[i + kPrefetchAhead].calls & calls))
-                __builtin_prefetch(e[i + kPrefetchAhead].behaviour);
-            if (e[i].behaviour && (e[i].calls & calls)) fn(*e[i].behaviour);
+            if (i + kPrefetchAhead < n && (e[i + kPrefetchAhead].calls() & calls)) {
+                const char* ahead = reinterpret_cast<const char*>(e[i + kPrefetchAhead].behaviour());
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
+            if (Behaviour* b = e[i].behaviour(); b && (e[i].calls() & calls)) fn(*b);
         }
     }
 }

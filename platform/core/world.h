@@ -189,9 +189,18 @@ private:
     // class's execution order: one list per execution order, each in scene
     // order by the entities' labels. A new behaviour waits in arrivals_ and
     // is merged in at the next phase; a freed one leaves a hole (null).
+    // A behaviour's address with its class's ClassInfo::frameCallbacks (three
+    // bits) in the low bits, free since a behaviour is aligned to 8: eight
+    // bytes an entry, for a frame's walk reads each. Every entry has its
+    // start too (the bit above them).
     struct OrderEntry {
-        Behaviour* behaviour;  // null: a hole
-        unsigned calls;        // its class's ClassInfo::frameCallbacks
+        static constexpr uintptr_t kCallbacks = 7;
+        static constexpr unsigned kStarts = 8;
+        OrderEntry() = default;  // a hole
+        OrderEntry(Behaviour* b, unsigned calls) : bits(reinterpret_cast<uintptr_t>(b) | (calls & kCallbacks)) {}
+        Behaviour* behaviour() const { return reinterpret_cast<Behaviour*>(bits & ~kCallbacks); }  // null: a hole
+        unsigned calls() const { return static_cast<unsigned>(bits & kCallbacks) | kStarts; }
+        uintptr_t bits = 0;
     };
     struct OrderList {
         int executionOrder = 0;

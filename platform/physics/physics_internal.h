@@ -39,6 +39,9 @@ struct ColliderRec {
     Quaternion rot;
     Vector3 scale{1, 1, 1};
     std::vector<Entity*> chain; // the entity and its parents
+    // The chain's transforms' change counts summed when scale and pose were
+    // last seen: while the sum holds, neither needs working out again.
+    uint64_t poseStamp = ~uint64_t(0);
     bool inWorld = false;
     bool rebuild = true;        // shape or placement must be built again
 };

@@ -623,22 +623,35 @@ void PhysicsWorld::sync(bool transformsToo) {
         ColliderRec& c = *cp;
         Collider& comp = *c.comp;
         bool moved = false;
+        uint64_t stamp = 0;
         {
             const Entity* e = &comp.entity();
             size_t i = 0;
-            for (; e && i < c.chain.size(); e = e->parent(), ++i)
+            for (; e && i < c.chain.size(); e = e->parent(), ++i) {
                 if (c.chain[i] != e) break;
+                stamp += e->transform().changeCount();
+            }
             moved = e != nullptr || i != c.chain.size();
         }
         if (moved) {
             attach(c);
             c.chain.clear();
-            for (Entity* e = &comp.entity(); e; e = e->parent()) c.chain.push_back(e);
+            stamp = 0;
+            for (Entity* e = &comp.entity(); e; e = e->parent()) {
+                c.chain.push_back(e);
+                stamp += e->transform().changeCount();
+            }
             c.rebuild = true;
         }
+        // Nothing on the way to the root was written since the last look:
+        // the scale and the pose are as seen then.
+        const bool still = transformsToo && stamp == c.poseStamp;
         if (!c.rebuild) {
             if (comp.isTrigger != c.trigger || (comp.entity().layer() & 31) != c.layer) {
                 c.rebuild = true;
+            } else if (still) {
+                if (!same(scaledDims(comp, c.scale), c.dims) || !same(ty::scale(comp.center, c.scale), c.scaledCenter))
+                    c.rebuild = true;
             } else if (transformsToo || c.body == nullptr) {
                 Transform& t = comp.transform();
                 Vector3 s = t.lossyScale();
@@ -647,6 +660,8 @@ void PhysicsWorld::sync(bool transformsToo) {
             }
         }
         if (c.rebuild) {
+            // Built from the transforms as they are now.
+            c.poseStamp = transformsToo ? stamp : ~uint64_t(0);
             // The body lets go of the old shape before it is replaced.
             if (c.body) removeFromWorld(*c.body);
             buildCollider(c);
@@ -661,7 +676,9 @@ void PhysicsWorld::sync(bool transformsToo) {
             }
             continue;
         }
-        if (transformsToo && !c.body && c.object) syncStatic(c, true);
+        if (!transformsToo) continue;
+        if (!still && !c.body && c.object) syncStatic(c, true);
+        c.poseStamp = stamp;
     }
     // Bodies: changed settings, or colliders that joined or left.
     for (auto& bp : bodies_) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/time.h"
 #include "platform/core/world.h"
@@ -52,12 +53,19 @@ void ParticleSystem::onDisable() {
 }
 void ParticleSystem::onUpdate() { simulate(time::deltaTime()); }
 
+namespace {
+// The particles' random source (xorshift32): a state that is never 0.
+float draw01(uint32_t& s) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return static_cast<float>(s >> 8) / static_cast<float>(1u << 24);
+}
+}  // namespace
+
 float ParticleSystem::random01() {
     if (rng_ == 0) rng_ = seed ? seed : nextSeed();
-    rng_ ^= rng_ << 13;
-    rng_ ^= rng_ >> 17;
-    rng_ ^= rng_ << 5;
-    return static_cast<float>(rng_ >> 8) / static_cast<float>(1u << 24);
+    return draw01(rng_);
 }
 
 void ParticleSystem::play() {
@@ -69,67 +77,167 @@ void ParticleSystem::play() {
 }
 void ParticleSystem::stop(bool clearParticles) {
     playing_ = emitting_ = false;
-    if (clearParticles) particles_.clear();
+    if (clearParticles) forgetAll();
 }
-void ParticleSystem::clear() { particles_.clear(); }
+void ParticleSystem::clear() { forgetAll(); }
 void ParticleSystem::restart() {
-    particles_.clear();
+    forgetAll();
     playing_ = emitting_ = false;
     play();
 }
 void ParticleSystem::emit(int n) { spawn(n); }
 
+void ParticleSystem::forgetAll() {
+    count_ = 0;
+    batches_.clear();
+    particles_.clear();
+    steps_.clear();
+    synced_ = frames_;
+}
+
+// ---- births ----
+
+// Each particle draws, in this order: its direction (two draws), its distance
+// from the centre (one; a cone two more), its speed, its lifetime, its size.
+// A spawn draws them all now but works out only the lifetimes; place() draws
+// them again from the batch's state for the rest.
 void ParticleSystem::spawn(int n) {
-    n = std::min(n, maxParticles - particleCount());
+    n = std::min(n, maxParticles - count_);
     if (n <= 0) return;
-    const bool worldSpace = simulationSpace == SimulationSpace::World;
-    Matrix4 m = worldSpace ? worldMatrix(transform()) : Matrix4::identity();
+    if (rng_ == 0) rng_ = seed ? seed : nextSeed();
+    auto birth = std::make_unique<Birth>();
+    Birth& b = *birth;
+    b.rng = rng_;
+    b.shape = shape;
+    b.radius = radius;
+    b.angle = angle;
+    b.speed = startSpeed;
+    b.size = startSize;
+    b.color = startColor;
+    b.worldSpace = simulationSpace == SimulationSpace::World;
+    b.placement = b.worldSpace ? worldMatrix(transform()) : Matrix4::identity();
+    const int before = shape == EmitShape::Cone ? 6 : 4;  // draws before the lifetime
+    b.lifetimes.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < before; ++k) draw01(rng_);
+        b.lifetimes.push_back(std::max(1e-3f, startLifetime.at(draw01(rng_))));
+        draw01(rng_);  // the size
+    }
+    if (n > 1) {
+        b.byLifetime = b.lifetimes;
+        std::sort(b.byLifetime.begin(), b.byLifetime.end());
+    }
+    Batch batch;
+    batch.bornAfter = frames_;
+    batch.size = static_cast<uint32_t>(n);
+    batch.nextDeath = n > 1 ? b.byLifetime[0] : b.lifetimes[0];
+    batch.birth = std::move(birth);
+    count_ += n;
+    batches_.push_back(std::move(batch));
+}
+
+void ParticleSystem::place(const Birth& b) const {
+    uint32_t s = b.rng;
+    for (float lifetime : b.lifetimes) {
         // A direction: uniform on the sphere, then narrowed by the shape.
-        float z = random01() * 2 - 1;
-        float phi = random01() * 2 * mathf::kPi;
-        float s = std::sqrt(std::max(0.0f, 1 - z * z));
-        Vector3 dir{s * std::cos(phi), z, s * std::sin(phi)};
-        float dist = radius * std::cbrt(random01());
-        switch (shape) {
+        float z = draw01(s) * 2 - 1;
+        float phi = draw01(s) * 2 * mathf::kPi;
+        float r = std::sqrt(std::max(0.0f, 1 - z * z));
+        Vector3 dir{r * std::cos(phi), z, r * std::sin(phi)};
+        float dist = b.radius * std::cbrt(draw01(s));
+        switch (b.shape) {
             case EmitShape::Sphere: break;
             case EmitShape::Hemisphere: dir.y = std::fabs(dir.y); break;
             case EmitShape::Cone: {
-                float half = angle * mathf::kDeg2Rad;
-                float cosA = 1 - random01() * (1 - std::cos(half));
+                float half = b.angle * mathf::kDeg2Rad;
+                float cosA = 1 - draw01(s) * (1 - std::cos(half));
                 float sinA = std::sqrt(std::max(0.0f, 1 - cosA * cosA));
                 dir = {sinA * std::cos(phi), cosA, sinA * std::sin(phi)};
-                dist = radius * std::sqrt(random01());
+                dist = b.radius * std::sqrt(draw01(s));
                 break;
             }
             case EmitShape::Point: dist = 0; break;
         }
         Particle p;
-        Vector3 local = shape == EmitShape::Cone ? Vector3{dir.x, 0, dir.z} * dist : dir * dist;
-        Vector3 velocity = dir * startSpeed.at(random01());
-        p.position = worldSpace ? m.transformPoint(local) : local;
-        p.velocity = worldSpace ? m.transformDirection(velocity) : velocity;
-        p.lifetime = std::max(1e-3f, startLifetime.at(random01()));
-        p.size = startSize.at(random01());
-        p.color = startColor;
+        Vector3 local = b.shape == EmitShape::Cone ? Vector3{dir.x, 0, dir.z} * dist : dir * dist;
+        Vector3 velocity = dir * b.speed.at(draw01(s));
+        p.position = b.worldSpace ? b.placement.transformPoint(local) : local;
+        p.velocity = b.worldSpace ? b.placement.transformDirection(velocity) : velocity;
+        draw01(s);  // the lifetime, drawn at birth
+        p.lifetime = lifetime;
+        p.size = b.size.at(draw01(s));
+        p.color = b.color;
         particles_.push_back(p);
     }
 }
 
+// ---- the frame ----
+
+void ParticleSystem::dropDeadBatches() {
+    std::erase_if(batches_, [](const Batch& b) { return b.dead == b.size; });
+    if (batches_.empty()) {
+        particles_.clear();
+        steps_.clear();
+        synced_ = frames_;
+        return;
+    }
+    // Every particle placed so far belongs to a batch born by synced_: when
+    // the oldest live batch is younger, they are all dead.
+    const uint64_t oldest = batches_.front().bornAfter;
+    if (synced_ < oldest) {
+        particles_.clear();
+        steps_.erase(steps_.begin(), steps_.begin() + static_cast<long>(oldest - synced_));
+        synced_ = oldest;
+    }
+}
+
+void ParticleSystem::catchUp() const {
+    if (synced_ == frames_ && (batches_.empty() || batches_.back().placed)) return;
+    size_t next = 0;
+    while (next < batches_.size() && batches_[next].placed) ++next;
+    for (uint64_t f = synced_;; ++f) {
+        for (; next < batches_.size() && batches_[next].bornAfter == f; ++next) {
+            place(*batches_[next].birth);
+            batches_[next].placed = true;
+        }
+        if (f == frames_) break;
+        // Age and move what is alive, as the frame did.
+        const Step& st = steps_[static_cast<size_t>(f - synced_)];
+        for (Particle& p : particles_) {
+            p.age += st.dt;
+            p.velocity = (p.velocity + st.gravity * st.dt) * st.keep;
+            p.position += p.velocity * st.dt;
+        }
+        std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    }
+    steps_.clear();
+    synced_ = frames_;
+}
+
 void ParticleSystem::simulate(float dt) {
     if (dt < 0) dt = 0;
-    // Age and move what is alive.
-    if (!particles_.empty()) {
+    ++frames_;
+    // Age what is alive: the batches' clocks now, the particles when read.
+    if (count_ > 0) {
         Vector3 gravity = Vector3::down() * (kGravity * gravityModifier);
         if (simulationSpace == SimulationSpace::Local)
             gravity = transform().rotation().inverse() * gravity;
-        float keep = std::max(0.0f, 1 - drag * dt);
-        for (Particle& p : particles_) {
-            p.age += dt;
-            p.velocity = (p.velocity + gravity * dt) * keep;
-            p.position += p.velocity * dt;
+        steps_.push_back({dt, std::max(0.0f, 1 - drag * dt), gravity});
+        bool died = false;
+        for (Batch& b : batches_) {
+            b.age += dt;
+            if (b.age < b.nextDeath) continue;
+            const std::vector<float>& by = b.size > 1 ? b.birth->byLifetime : b.birth->lifetimes;
+            while (b.dead < b.size && by[b.dead] <= b.age) {
+                ++b.dead;
+                --count_;
+            }
+            b.nextDeath = b.dead < b.size ? by[b.dead] : std::numeric_limits<float>::infinity();
+            died = died || b.dead == b.size;
         }
-        std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+        if (died) dropDeadBatches();
+    } else {
+        forgetAll();
     }
     // Emit over [time_, time_ + step), wrapping at the cycle's end when looping.
     if (emitting_) {
@@ -172,7 +280,7 @@ void ParticleSystem::simulate(float dt) {
             }
         }
     }
-    if (playing_ && !emitting_ && particles_.empty()) finish();
+    if (playing_ && !emitting_ && count_ == 0) finish();
 }
 
 void ParticleSystem::finish() {

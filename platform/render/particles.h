@@ -1,7 +1,8 @@
 #pragma once
-// Particle effects: coin sparkles, explosions, portal swirls. The simulation
-// runs in headless runs too (tests count particles); only drawing needs the
-// window.
+// Particle effects: coin sparkles, explosions, portal swirls. Births, deaths
+// and the count run every frame, headless too (scripts read particleCount);
+// where each particle is, is worked out only when something reads the
+// particles (the renderer, a test): see "Lazy motion" below.
 //
 //   entity CoinBurst {
 //     ParticleSystem { duration: 0.5, startLifetime: (0.4, 0.8), startSpeed: (3, 6),
@@ -12,8 +13,11 @@
 // A system plays from the start whenever it is enabled (playOnAwake), so
 // switching its entity off and on again restarts it with a full burst.
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <vector>
 
+#include "platform/core/camera.h"
 #include "platform/core/entity.h"
 #include "platform/core/math.h"
 #include "platform/core/reflect.h"
@@ -101,9 +105,13 @@ public:
 
     bool isPlaying() const { return playing_; }
     bool isEmitting() const { return emitting_; }
-    int particleCount() const { return static_cast<int>(particles_.size()); }
+    int particleCount() const { return count_; }
     float time() const { return time_; }
-    const std::vector<Particle>& particles() const { return particles_; }
+    // The live particles where they are now, in birth order.
+    const std::vector<Particle>& particles() const {
+        catchUp();
+        return particles_;
+    }
 
     // Moves the effect on by dt seconds: emission, motion, ageing. The frame
     // does this with the frame's time; tests may call it directly.
@@ -116,11 +124,53 @@ public:
     static const std::vector<ParticleSystem*>& live();
 
 private:
+    // ---- Lazy motion ----
+    // A spawn is kept as a batch: the random state its draws start from,
+    // the settings it was born with and each particle's lifetime. A frame
+    // ages each batch's clock (a float summed exactly as a particle sums its
+    // age), counts the deaths and logs its step. Reading the particles
+    // replays the logged steps since the last read over them and the batches
+    // born meanwhile, in the order the frames ran them, so that what is read
+    // is float for float what moving every particle every frame gives. A
+    // batch that dies unread is dropped with the steps nothing needs.
+    struct Birth {  // what a batch's particles are made from, as it was at their birth
+        uint32_t rng = 0;               // the random state their draws start from
+        std::vector<float> lifetimes;   // in birth order
+        std::vector<float> byLifetime;  // shortest first (empty for one particle)
+        EmitShape shape = EmitShape::Sphere;
+        float radius = 0, angle = 0;
+        FloatRange speed, size;
+        Color color;
+        bool worldSpace = true;
+        Matrix4 placement;              // the entity's world matrix (world space)
+    };
+    struct Batch {  // what a frame touches: small, in one array
+        uint64_t bornAfter = 0;         // frames simulated before its birth
+        float age = 0;
+        float nextDeath = 0;            // the shortest lifetime still alive
+        uint32_t dead = 0, size = 0;
+        bool placed = false;            // its particles are in particles_
+        std::unique_ptr<Birth> birth;
+    };
+    struct Step {
+        float dt, keep;
+        Vector3 gravity;
+    };
+
     float random01();
     void spawn(int n);
     void finish();
+    void forgetAll();
+    void dropDeadBatches();
+    void catchUp() const;
+    void place(const Birth& b) const;
 
-    std::vector<Particle> particles_;
+    int count_ = 0;
+    uint64_t frames_ = 0;               // simulate calls so far
+    mutable std::vector<Batch> batches_;  // in birth order; dead ones dropped
+    mutable std::vector<Particle> particles_;  // as of synced_ frames
+    mutable std::deque<Step> steps_;    // the frames from synced_ on
+    mutable uint64_t synced_ = 0;
     float time_ = 0;        // into the current cycle, after the delay
     float delayLeft_ = 0;
     float rateCarry_ = 0;

@@ -1,7 +1,9 @@
 // Ray casts and overlaps: the first hit with its point and face normal, for
 // every shape, bounded or not; layers, masks and triggers; one collider alone;
-// colliders moved, added or switched off between casts.
+// colliders moved, added or switched off between casts, also through their
+// parents after steps in which nothing moved.
 #include <cmath>
+#include <functional>
 
 #include "physics_support.h"
 
@@ -162,6 +164,38 @@ TEST_F(PhysicsRaycast, QueriesSeeMovedNewAndSwitchedOffColliders) {
     physics::syncTransforms();
     ASSERT_TRUE(physics::raycast({0, 6, -20}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.point.z, -10, 1e-4f);
+}
+
+// Steps skip colliders whose way to the root was not written since the last
+// step; whatever moves one, and a shape changed while nothing moved, must
+// still be seen.
+TEST_F(PhysicsRaycast, StillCollidersAreSeenAgainOnceAnythingAboveThemMoves) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Vector3 origin;  // a ray along +z from here hits the box's near face
+        float nearZ;
+    } cases[] = {
+        {"the grandparent moves", [] { at("/Top")->transform().setPosition({0, 4, 0}); }, {0, 4, -20}, -2},
+        {"the parent turns", [] { at("/Top/Mid")->transform().setLocalEulerAngles({0, 90, 0}); }, {0, 0, -20}, -0.5f},
+        {"the parent grows", [] { at("/Top/Mid")->transform().setLocalScale({1, 1, 3}); }, {0, 0, -20}, -6},
+        {"the box's size", [] { at("/Top/Mid/Box")->getComponent<BoxCollider>()->size = {1, 1, 8}; }, {0, 0, -20}, -4},
+        {"a new parent, world pose kept", [] { at("/Top/Mid/Box")->setParent(at("/Away"), true); }, {0, 0, -20}, -2},
+        {"a new parent, local pose kept", [] { at("/Top/Mid/Box")->setParent(at("/Away"), false); }, {10, 0, -20}, -0.5f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        scene("entity Top { entity Mid { entity Box { BoxCollider { size: (1, 1, 4) } } } }\n"
+              "entity Away { position: (10, 0, 0), rotation: (0, 90, 0) }");
+        steps(3);  // still: the next steps look at nothing but the counts
+        RaycastHit hit;
+        ASSERT_TRUE(physics::raycast({0, 0, -20}, {0, 0, 1}, hit));
+        k.change();
+        steps(1);
+        ASSERT_TRUE(physics::raycast(k.origin, {0, 0, 1}, hit));
+        EXPECT_EQ(hit.entity(), at("/Top/Mid/Box") ? at("/Top/Mid/Box") : at("/Away/Box"));
+        EXPECT_NEAR(hit.point.z, k.nearZ, 1e-4f);
+    }
 }
 
 TEST_F(PhysicsRaycast, BodiesAreHitWhereTheyAreAfterTheStep) {

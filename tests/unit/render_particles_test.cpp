@@ -1,5 +1,6 @@
 // Particle effects, simulated headless: bursts, lifetimes, looping, rate,
-// gravity, stopping, restarting on re-enable, and what happens at the end.
+// gravity, stopping, restarting on re-enable, and what happens at the end;
+// and that particles read late are where particles read every frame are.
 #include <gtest/gtest.h>
 
 #include "platform/render/particles.h"
@@ -108,6 +109,58 @@ TEST_F(RenderParticlesTest, MotionFollowsSpeedGravityAndTheEntity) {
     for (const Particle& q : cone->particles()) {
         EXPECT_GT(q.velocity.y, 4 * std::cos(10.5f * mathf::kDeg2Rad)) << "the cone opens upwards";
         EXPECT_NEAR(q.velocity.magnitude(), 4, 1e-3);
+    }
+}
+
+// Particles move only when read. Two twins (same seed and settings) live the
+// same frames while their entities move and turn, settings change under
+// them and particles are emitted by hand between frames; one is read every
+// frame, the other only now and then. They must agree float for float at
+// every read and in every count.
+TEST_F(RenderParticlesTest, ParticlesReadLateAreWhereParticlesReadEveryFrameAre) {
+    const char* cases[] = {
+        ("looping: true, duration: 0.5, rateOverTime: 40, startLifetime: (0.2, 0.6), startSpeed: (1, 4), "
+         "startSize: (0.1, 0.5), gravityModifier: 1, drag: 0.5, shape: Hemisphere, seed: 7, "
+         "bursts: [{ time: 0.1, minCount: 5, maxCount: 15, cycles: 2, interval: 0.15 }]"),
+        ("looping: true, duration: 0.3, startLifetime: (0.05, 1.5), startSpeed: 3, shape: Cone, angle: 30, "
+         "simulationSpace: Local, gravityModifier: 0.5, seed: 11, maxParticles: 60, "
+         "bursts: [{ time: 0, minCount: 20, maxCount: 40 }]"),
+        ("duration: 0.2, startLifetime: 0.25, shape: Sphere, seed: 3, stopAction: Disable, "
+         "bursts: [{ time: 0, minCount: 10, maxCount: 10 }]"),
+    };
+    auto same = [](const std::vector<Particle>& a, const std::vector<Particle>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!(a[i].position == b[i].position) || !(a[i].velocity == b[i].velocity) || a[i].age != b[i].age ||
+                a[i].lifetime != b[i].lifetime || a[i].size != b[i].size || !(a[i].color == b[i].color))
+                return false;
+        return true;
+    };
+    int n = 0;
+    for (const char* fields : cases) {
+        std::string err;
+        const std::string system = std::string("{ position: (0, 5, 0)  ParticleSystem { ") + fields + " } }\n";
+        ASSERT_TRUE(load("entity Watched " + system + "entity Hidden " + system, &err, "Twins" + std::to_string(n++))) << err;
+        ParticleSystem* watched = at("/Watched")->getComponent<ParticleSystem>();
+        ParticleSystem* hidden = at("/Hidden")->getComponent<ParticleSystem>();
+        ASSERT_TRUE(watched && hidden) << fields;
+        for (int f = 1; f <= 150; ++f) {
+            for (ParticleSystem* ps : {watched, hidden}) {
+                Transform& t = ps->transform();
+                t.setPosition(Vector3(std::sin(f * 0.1f) * 3, 5 + f * 0.01f, 0));
+                t.setEulerAngles(Vector3(0, 0, f * 2.0f));
+                if (f == 40) ps->startSpeed = FloatRange(6, 8);
+                if (f == 70) ps->gravityModifier = -0.5f;
+                if (f % 25 == 0) ps->emit(3);
+            }
+            frames(1);
+            ASSERT_EQ(watched->particleCount(), hidden->particleCount()) << fields << " frame " << f;
+            EXPECT_EQ(watched->particleCount(), static_cast<int>(watched->particles().size())) << fields << " frame " << f;
+            if (f % 37 == 0 || f == 150) {
+                ASSERT_TRUE(same(watched->particles(), hidden->particles())) << fields << " frame " << f;
+            }
+        }
+        EXPECT_EQ(watched->entity().activeSelf(), hidden->entity().activeSelf()) << fields;
     }
 }
 

@@ -182,6 +182,46 @@ TEST_F(FrameOrderTest, AClassIsCalledForTheFrameCallbacksItHasItsOwnOf) {
     EXPECT_EQ(at("/P")->getComponent<PrivateUpdate>()->updates, 3);
 }
 
+// ---- where behaviours lie -------------------------------------------------------------
+
+// Sizes no other test's classes have, so that no freed block of theirs is
+// reused here; one of them the size a transform is pooled at.
+class WideBehaviour : public ty::Behaviour {
+public:
+    char payload[600] = {};
+};
+class NarrowBehaviour : public ty::Behaviour {
+public:
+    char payload[sizeof(ty::Transform) - sizeof(ty::Behaviour)] = {};
+};
+
+// A frame walks behaviours in scene order; made in that order, they lie one
+// after the other, whatever their classes, with no entity or transform
+// between them (pooled builds only: under AddressSanitizer every object is
+// a heap block of its own).
+TEST_F(FrameOrderTest, BehavioursMadeInSceneOrderLieOneAfterTheOtherInMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no pools under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "no pools under AddressSanitizer";
+#endif
+#endif
+    std::vector<ty::Behaviour*> made;
+    for (int i = 0; i < 60; ++i) {
+        Entity* e = w().createEntity("E" + std::to_string(i));
+        made.push_back(e->addComponent<WideBehaviour>());
+        made.push_back(e->addComponent<NarrowBehaviour>());
+    }
+    auto rounded = [](size_t n) { return (n + 15) / 16 * 16; };
+    int breaks = 0;  // a new chunk may start anywhere: once in this many bytes at most
+    for (size_t i = 1; i < made.size(); ++i) {
+        const size_t step = rounded(i % 2 ? sizeof(WideBehaviour) : sizeof(NarrowBehaviour));
+        if (reinterpret_cast<char*>(made[i]) != reinterpret_cast<char*>(made[i - 1]) + step) ++breaks;
+    }
+    EXPECT_LE(breaks, 1);
+}
+
 // ---- a scene's teardown -----------------------------------------------------------
 
 TEST_F(FrameOrderTest, RootsTornDownWithTheirSceneAreGoneForTheCallbacksThatFollow) {
