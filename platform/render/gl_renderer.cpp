@@ -69,6 +69,9 @@ bool Renderer::Impl::init(bool wantGles, int msaa, const std::string& programCac
     uLightDir = glGetUniformLocation(meshProgram, "uLightDir");
     uLightColor = glGetUniformLocation(meshProgram, "uLightColor");
     uAmbient = glGetUniformLocation(meshProgram, "uAmbient");
+    uSurface = glGetUniformLocation(meshProgram, "uSurface");
+    glUseProgram(meshProgram);
+    glUniform1i(uSurface, static_cast<GLint>(kSurfaceUnit));
 
     glGenBuffers(1, &instanceVbo);
 
@@ -133,6 +136,7 @@ bool Renderer::Impl::init(bool wantGles, int msaa, const std::string& programCac
 void Renderer::Impl::release() {
     if (!meshProgram && !quadPrograms[kShapeRect].id && !quadVertex) return;
     texts.clear();
+    releaseSurfaceTextures();
     collectGarbage();
     releaseTargets();
     lastList.clear();
