@@ -220,6 +220,10 @@ public:
         faults = ui::layoutFaults(under);
         return true;
     }
+    bool uiDrawnAt(Entity& e, float x, float y, bool& drawn, std::string&) override {
+        drawn = ui::drawnAt(e, {x, y});
+        return true;
+    }
 
 private:
     float dt_;

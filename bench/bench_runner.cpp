@@ -7,6 +7,7 @@
 #include "bench/bench_game.h"
 #include "bench/bench_support.h"
 #include "games/runner/runner.h"
+#include "games/runner/runner_truck.h"
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine_types.h"
@@ -18,8 +19,11 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/draw2d.h"
+#include "platform/render/particles.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui.h"
+#include "shell/feel.h"
 #include "shell/shell.h"
 
 namespace {
@@ -113,6 +117,49 @@ void BM_LevelMenuFrame(benchmark::State& state) {
     ty::world().clear();  // nothing of the scene outlives the program's statics
 }
 BENCHMARK(BM_LevelMenuFrame)->Args({1280, 720})->Args({720, 1280})->Unit(benchmark::kMicrosecond);
+
+// A second (60 frames) of the level at its start, with the draw list shown
+// as in a window, so that the UI is laid out and drawn as a renderer needs.
+// Argument 1: the feel of a crash plays each second (the puff's particles,
+// the camera's shake) while the Go button breathes, so the UI's list is
+// built again every frame; 0: the same second with neither.
+void BM_RunnerSecondOfEffects(benchmark::State& state) {
+    if (!loadLevel(state)) return;
+    const bool effects = state.range(0) != 0;
+    ty::draw2d::setShown(true);
+    ty::world().frame(1.0f / 60);
+    ty::Entity* truck = ty::world().findWithTag("Player");
+    auto* player = truck ? ty::registeredCast<truckyard::PlayerControllerG7>(
+                               *truck->findComponentByClass("PlayerControllerG7"))
+                         : nullptr;
+    ty::Entity* go = nullptr;
+    ty::world().visit([&](ty::Entity& e) {
+        if (e.name() != "Go" || !e.getComponent<ty::Button>()) return true;
+        go = &e;
+        return false;
+    });
+    if (!player || !player->crashPuff || !go) {
+        state.SkipWithError("the level has no truck with a crash puff, or no Go button");
+        return;
+    }
+    if (!effects) go->getComponent<ty::Button>()->breathe = 0;
+    int particles = 0;
+    for (auto _ : state) {
+        if (effects) {
+            ty::instantiate(player->crashPuff, truck->transform().position(), ty::Quaternion::identity());
+            truckyard::CameraShake::shakeMain();
+        }
+        for (int i = 0; i < 60; ++i) {
+            ty::world().frame(1.0f / 60);
+            if (i == 10)
+                for (ty::ParticleSystem* p : ty::ParticleSystem::live()) particles += p->particleCount();
+        }
+    }
+    ty::draw2d::setShown(false);
+    if (effects && particles == 0) state.SkipWithError("no puff was seen");
+    ty::world().clear();
+}
+BENCHMARK(BM_RunnerSecondOfEffects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include "shell/feel.h"
 #include "shell/level_advance.h"
 #include "shell/navigation.h"
 #include "shell/progress_bar.h"
@@ -11,5 +12,6 @@ void registerShellTypes(ty::Registry& r) {
     registerNavigationTypes(r);
     registerLevelAdvanceTypes(r);
     registerProgressTypes(r);
+    registerFeelTypes(r);
 }
 }  // namespace truckyard

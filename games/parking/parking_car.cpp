@@ -11,6 +11,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/mesh.h"
 #include "shell/catalogue.h"
+#include "shell/feel.h"
 
 namespace truckyard {
 
@@ -360,6 +361,10 @@ void CarObject::onTriggerEnter(ty::Collider& other) {
     if (hit.compareTag(tags::Barrier) || hit.compareTag(tags::Truck)) {
         speed = 0;
         setPlayerState(State::Finished);
+        // A puff of dust where it bumped, and a jolt of the camera.
+        if (crashPuff)
+            ty::instantiate(crashPuff, transform().position() + ty::Vector3{0, 1.5f, 0}, ty::Quaternion::identity());
+        CameraShake::shakeMain();
         OnGameRestart.raise();
     }
     if (hit.compareTag(tags::Coin)) {
@@ -417,6 +422,7 @@ void registerParkingCarTypes(ty::Registry& r) {
         .field("startSituatuin", &CarObject::startSituatuin)
         .field("_playerState", &CarObject::_playerState)
         .field("lastSkidPoint", &CarObject::lastSkidPoint)
+        .field("crashPuff", &CarObject::crashPuff)
         .property<State>(
             "playerState", [](const CarObject& c) { return c.playerState(); },
             [](CarObject& c, State s) { c.setPlayerState(s); })

@@ -78,6 +78,8 @@ public:
     std::array<ty::Vector3, 2> lastSkidPoint{};
     // The marker made when no brush template is set.
     ty::EntityRef brushEntity;
+    // The cloud of a crash; the level's manager hands its own to every truck.
+    ty::TemplateRef crashPuff;
 
     static ty::StaticEvent OnTruckFinish;
     static ty::StaticEvent OnGameRestart;

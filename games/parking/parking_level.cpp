@@ -5,6 +5,7 @@
 #include "games/parking/parking_car.h"
 #include "platform/prefs/prefs.h"
 #include "shell/catalogue.h"
+#include "shell/feel.h"
 #include "shell/level_template.h"
 #include "shell/sound.h"
 
@@ -48,7 +49,10 @@ void GameManagerGame11Routelay::onStart() {
     if (ty::Entity* p = _levelComplete.get()) p->setActive(false);
     if (ty::Entity* p = _levelRestart.get()) p->setActive(false);
     _countTruck.clear();
-    for (ty::Entity* e : ty::world().findAllWithTag(tags::Truck)) _countTruck.push_back(e);
+    for (ty::Entity* e : ty::world().findAllWithTag(tags::Truck)) {
+        _countTruck.push_back(e);
+        if (CarObject* car = e->getComponent<CarObject>(); car && !car->crashPuff) car->crashPuff = crashPuff;
+    }
     _startcountTruck = static_cast<int>(_countTruck.size());
     _finishcountTruck = 0;
     _movefinishTruck = 0;
@@ -64,8 +68,14 @@ void GameManagerGame11Routelay::LevelFinish() {
     _movefinishTruck += 1;
     if (_movefinishTruck != _startcountTruck) return;  // others are still driving
     // Each frame counts its truck once, so the level always ends in one of the two.
-    if (_finishcountTruck >= _startcountTruck) callLater("LevelComplete", 1.5f);
-    else LevelRestart();
+    if (_finishcountTruck >= _startcountTruck) {
+        // Every truck in its frame: a happy hop each, then the panel.
+        for (const ty::EntityRef& t : _countTruck)
+            if (ty::Entity* e = t.get()) SquashHop::hop(*e);
+        callLater("LevelComplete", 1.5f);
+    } else {
+        LevelRestart();
+    }
 }
 
 void GameManagerGame11Routelay::CoinСount() {
@@ -127,6 +137,7 @@ void registerParkingLevelTypes(ty::Registry& r) {
         .field("_movefinishTruck", &GameManagerGame11Routelay::_movefinishTruck)
         .field("educationGame", &GameManagerGame11Routelay::educationGame)
         .field("_numberCoin", &GameManagerGame11Routelay::_numberCoin)
+        .field("crashPuff", &GameManagerGame11Routelay::crashPuff)
         .method("LevelCompletePause", &GameManagerGame11Routelay::LevelCompletePause)
         .method("LevelRestartPause", &GameManagerGame11Routelay::LevelRestartPause)
         .method("LevelFinish", &GameManagerGame11Routelay::LevelFinish)

@@ -34,6 +34,7 @@ public:
     int _movefinishTruck = 0;
     ty::Handle<EducationGame11Routelay> educationGame;
     int _numberCoin = 0;
+    ty::TemplateRef crashPuff;  // handed to every truck of the level for its crashes
 
     void onEnable() override;
     void onDisable() override;

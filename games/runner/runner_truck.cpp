@@ -9,6 +9,7 @@
 #include "platform/physics/collider.h"
 #include "platform/prefs/prefs.h"
 #include "shell/catalogue.h"
+#include "shell/feel.h"
 #include "shell/sound.h"
 
 namespace truckyard {
@@ -92,6 +93,15 @@ void PlayerControllerG7::freeze() {
     }
 }
 
+// A crash: a cloud of dust at the truck's nose and a jolt of the camera.
+void PlayerControllerG7::puffAndShake() {
+    if (crashPuff) {
+        ty::Vector3 nose = transform().position() + transform().forward() * 1.5f + ty::Vector3{0, 1, 0};
+        ty::instantiate(crashPuff, nose, ty::Quaternion::identity());
+    }
+    CameraShake::shakeMain();
+}
+
 void PlayerControllerG7::onTriggerEnter(ty::Collider& other) {
     ty::Entity& hit = other.entity();
     if (hit.compareTag(tags::FinishCube)) {
@@ -101,6 +111,7 @@ void PlayerControllerG7::onTriggerEnter(ty::Collider& other) {
         transform().setRotation(ty::Quaternion::identity());
         if (explosionHome)
             explosionHomeClone = ty::instantiate(explosionHome, cube + ty::Vector3{0, 5, 0}, ty::Quaternion::identity());
+        SquashHop::hop(entity());  // a happy hop at the finish
         OnGameOver.raise();
     }
     if (BoardYesContact* board = hit.getComponent<BoardYesContact>()) {
@@ -114,6 +125,7 @@ void PlayerControllerG7::onTriggerEnter(ty::Collider& other) {
         _speedPlayer = 0;
         if (ty::Rigidbody* rb = rbPlayer.get()) rb->isKinematic = true;
         SoundManager::play(FxTypes::TRUCKCRASH);
+        puffAndShake();
         OnGameRestart.raise();
     }
 }
@@ -157,6 +169,7 @@ void registerRunnerTruckTypes(ty::Registry& r) {
         .field("_numberPlayer", &PlayerControllerG7::_numberPlayer)
         .field("_countNumber", &PlayerControllerG7::_countNumber)
         .field("explosionHome", &PlayerControllerG7::explosionHome)
+        .field("crashPuff", &PlayerControllerG7::crashPuff)
         .field("_speedPlayer", &PlayerControllerG7::_speedPlayer)
         .field("_levelNum", &PlayerControllerG7::_levelNum)
         .property<bool>(

@@ -29,6 +29,7 @@ public:
     ty::Handle<ty::TextMesh> _numberPlayer;
     int _countNumber = 0;
     ty::TemplateRef explosionHome;
+    ty::TemplateRef crashPuff;  // the soft cloud where a wrong board stops the truck
     float _speedPlayer = 0;
     int _levelNum = 0;
     static bool finishStop;
@@ -50,6 +51,7 @@ public:
 private:
     void showNumber(int value);
     void freeze();
+    void puffAndShake();
     // A release in a frame without a physics step brakes in the next step,
     // so that every lift of the finger is heard.
     bool steppedThisFrame_ = false;

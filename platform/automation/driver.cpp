@@ -812,6 +812,10 @@ const std::vector<Driver::Command>& Driver::commands() {
         {"layout", "layout [SELECTOR]",
          "what keeps the buttons (or those under SELECTOR) from being pressed: one line each, `[]` when all can be", 0,
          1, true, &Driver::layout},
+        {"covers", "covers SELECTOR X Y Z",
+         "whether the UI element, or an image or label under it, is drawn over the world point as the main camera "
+         "shows it (false off the screen)",
+         4, 4, true, &Driver::covers},
         {"help", "help", "every command's usage", 0, 0, true, &Driver::help},
         // Checks and changes.
         {"expect", "expect QUERY OP VALUE",
@@ -1036,6 +1040,22 @@ Driver::Result Driver::layout(const Args& a) {
     std::string err;
     if (!host_.layoutFaults(under, faults, err)) return fail(err);
     r.value = listOf(faults);
+    return r;
+}
+
+Driver::Result Driver::covers(const Args& a) {
+    Result r;
+    Entity* element = nullptr;
+    if (!selectOne(a[0], element, r)) return r;
+    float wx, wy, wz;
+    if (!parseFloat(a[1], wx) || !parseFloat(a[2], wy) || !parseFloat(a[3], wz)) return usage(a);
+    std::string err;
+    float x, y;
+    bool drawn = false;
+    if (!host_.worldToScreen(Codec<Vector3>::toValue({wx, wy, wz}), x, y, err) ||
+        !host_.uiDrawnAt(*element, x, y, drawn, err))
+        return fail(err);
+    r.value = Value::fromBool(drawn);
     return r;
 }
 

@@ -56,6 +56,16 @@ public:
         error = "this run has no screen UI";
         return false;
     }
+    // Whether the UI element `e`, or anything drawn under it (an image, a
+    // label), is drawn over the screen point (pixels, origin top left).
+    virtual bool uiDrawnAt(Entity& e, float x, float y, bool& drawn, std::string& error) {
+        (void)e;
+        (void)x;
+        (void)y;
+        (void)drawn;
+        error = "this run has no screen UI";
+        return false;
+    }
 };
 
 class Driver {
@@ -125,6 +135,7 @@ private:
     Result channel(const Args& a);
     Result logLines(const Args& a);
     Result layout(const Args& a);
+    Result covers(const Args& a);
     Result help(const Args& a);
     Result expect(const Args& a);
     Result set(const Args& a);

@@ -4,6 +4,7 @@
 
 #include "platform/core/camera.h"
 #include "platform/core/reflect.h"
+#include "platform/core/time.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_system.h"
@@ -58,6 +59,17 @@ Color Button::currentTint() const {
     if (isShownPressed()) return pressedColor;
     return normalColor;
 }
+
+float Button::drawnScale() const {
+    if (isShownPressed()) return pressedScale;
+    if (!(breathe > 0) || !(breathePeriod > 0) || !interactable) return 1;
+    double t = time::sinceStart() - shownAt_;
+    float phase = static_cast<float>(std::fmod(t, static_cast<double>(breathePeriod)) / breathePeriod);
+    // Out and back in one period, easing at both ends (a cosine from its low point).
+    return 1 + breathe * 0.5f * (1 - std::cos(phase * 2 * mathf::kPi));
+}
+
+void Button::onEnable() { shownAt_ = time::sinceStart(); }
 
 void Button::onDisable() { ui::detail::service().buttonDisabled(*this); }
 
@@ -120,6 +132,9 @@ void registerTypes(Registry& r) {
         .field("pressedColor", &Button::pressedColor)
         .field("disabledColor", &Button::disabledColor)
         .field("pressedScale", &Button::pressedScale)
+        .field("breathe", &Button::breathe)
+        .field("breathePeriod", &Button::breathePeriod)
+        .property<float>("drawnScale", [](const Button& b) { return b.drawnScale(); }, nullptr)
         .property<bool>("pressed", [](const Button& b) { return b.isShownPressed(); }, nullptr)
         .button([](Component* c) { return &static_cast<Button*>(c)->onClick; });
 }

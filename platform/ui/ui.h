@@ -106,6 +106,8 @@ public:
 // narrow: its width over its height (above the banner's strip) is below
 // belowAspect. A portrait phone is below 1; a 4:3 screen below 1.34. Put it
 // beside the UiRect of an element that must sit elsewhere on such screens.
+// An element may have several, one for each shape (upright, 4:3, 16:9):
+// the one with the lowest belowAspect that the canvas is below is used.
 class NarrowRect final : public Component {
 public:
     float belowAspect = 1;
@@ -187,6 +189,12 @@ private:
 // pressedScale about their centre. A Button catches the pointer over its whole
 // rectangle, with or without an Image. Scripts can read the read-only field
 // `pressed` (held, with the pointer over it).
+//
+// A main call to action breathes while idle: with `breathe` above 0 it and
+// its children swell by up to that share of their size and back, slowly
+// (one breath every breathePeriod seconds, from its rest size when it
+// shows), and stop while held. Like the press, the breath is only drawn:
+// the layout, the hit area and ui::layoutFaults use the rest size.
 class Button final : public Component {
 public:
     CallbackList onClick;
@@ -195,6 +203,8 @@ public:
     Color pressedColor{0.7f, 0.7f, 0.7f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     float pressedScale = 0.93f;
+    float breathe = 0;            // share of the size, 0.035 for a gentle 3.5 %; 0: still
+    float breathePeriod = 2.4f;   // seconds of one breath
 
     // Held down by the pointer right now (pressed, not yet released or cancelled).
     bool isPressed() const { return pressed_; }
@@ -202,13 +212,18 @@ public:
     bool isShownPressed() const { return pressed_ && pointerOver_; }
     // The colour the Image on this entity is multiplied by right now.
     Color currentTint() const;
+    // The scale it is drawn with now, about its centre: pressedScale while
+    // shown pressed, else the breath's (1 when it does not breathe).
+    float drawnScale() const;
 
+    void onEnable() override;
     void onDisable() override;
 
 private:
     friend class UiSystemAccess;
     bool pressed_ = false;
     bool pointerOver_ = false;
+    double shownAt_ = 0;  // game time of its last onEnable: the breath starts there
 };
 
 namespace ui {
@@ -243,6 +258,11 @@ Button* buttonAt(Vector2 screenPoint);
 // Button, is inactive, is not interactable, is off the screen or is covered
 // by another control at its centre.
 bool buttonCentre(Entity& e, Vector2& out, std::string& error);
+
+// Whether the element `e` or an element under it draws something (an
+// image, a label with words) over the screen point, as laid out now (the
+// rest layout, without the press or the breath).
+bool drawnAt(const Entity& e, Vector2 screenPoint);
 
 // Active buttons of the running scene smaller than `minSize` reference pixels
 // in either direction.

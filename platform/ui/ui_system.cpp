@@ -88,7 +88,14 @@ T* enabledComponent(const Entity& e) {
 // The element's UiRect, or its NarrowRect while the canvas is narrow; false
 // when it has neither (it fills its parent).
 bool placementOf(const Entity& e, float canvasAspect, Placement& out) {
-    if (const NarrowRect* n = componentOf<NarrowRect>(e); n && n->enabled() && canvasAspect < n->belowAspect) {
+    // Of several NarrowRects, the one for the narrowest shape the canvas is below.
+    const NarrowRect* pick = nullptr;
+    for (const auto& c : e.components()) {
+        const NarrowRect* n = c->destroyMarked() ? nullptr : as<NarrowRect>(*c);
+        if (n && n->enabled() && canvasAspect < n->belowAspect && (!pick || n->belowAspect < pick->belowAspect))
+            pick = n;
+    }
+    if (const NarrowRect* n = pick) {
         out = {n->anchorMin, n->anchorMax, n->pivot, n->anchoredPosition, n->sizeDelta};
         return true;
     }
@@ -174,8 +181,10 @@ struct Builder {
             Affine local =
                 inCell.after(Affine::translate({lp.x, lp.y}).after(Affine::scaleAbout(b.at(pivot), {ls.x, ls.y})));
             if (visual)
-                if (const Button* btn = enabledComponent<Button>(*child); btn && btn->isShownPressed())
-                    local = local.after(Affine::scaleAbout(b.at({0.5f, 0.5f}), {btn->pressedScale, btn->pressedScale}));
+                if (const Button* btn = enabledComponent<Button>(*child)) {
+                    float s = btn->drawnScale();
+                    if (s != 1) local = local.after(Affine::scaleAbout(b.at({0.5f, 0.5f}), {s, s}));
+                }
             Affine mine = a.after(local);
             size_t at = push(*child, mine, b, index);
             children(*child, b, mine, at);
@@ -311,6 +320,7 @@ struct Signature : Fingerprint {
                 add(b->pressedScale);
                 add(b->isShownPressed());
                 if (full) {
+                    add(b->drawnScale());  // the breath, which only the drawing shows
                     add(b->interactable);
                     add(b->normalColor);
                     add(b->pressedColor);
@@ -633,6 +643,18 @@ bool buttonCentre(Entity& e, Vector2& out, std::string& error) {
     }
     out = c;
     return true;
+}
+
+bool drawnAt(const Entity& e, Vector2 p) {
+    for (const Node& n : detail::layOut(false)) {
+        bool under = false;
+        for (const Entity* q = n.entity; q && !under; q = q->parent()) under = q == &e;
+        if (!under || !n.rect.contains(p)) continue;
+        const Text* text = n.entity->getComponent<Text>();
+        const Image* image = n.entity->getComponent<Image>();
+        if ((image && image->enabled()) || (text && text->enabled() && !text->text.empty())) return true;
+    }
+    return false;
 }
 
 std::vector<Entity*> smallButtons(float minSize) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/ui/rich_text.h"
 #include "ui_support.h"
@@ -239,6 +240,52 @@ entity Canvas {
     comp<ty::Button>("/Canvas/Play")->interactable = false;
     frames(1);
     EXPECT_EQ(image().color, Color(0.78f, 0.39f, 0, 0.5f)) << "the disabled tint";
+}
+
+TEST_F(UiDraw, AnIdleButtonBreathesInTheDrawingOnly) {
+    scene(R"(
+entity Canvas {
+  Canvas { }
+  entity Play {
+    UiRect { sizeDelta: (400, 200) }
+    Image { color: (1, 0.5, 0) }
+    Button { pressedScale: 0.9, breathe: 0.04, breathePeriod: 2 }
+    entity Label { Text { text: "Play" } }
+  }
+  entity Still { UiRect { anchoredPosition: (0, 300), sizeDelta: (400, 200) } Image { } Button { } }
+}
+)");
+    const Rect rest{760, 440, 400, 200};
+    auto widths = [&] {
+        auto images = ofKind(DrawCommand::Kind::Image);
+        return std::pair{images.at(0).rect.width, images.at(1).rect.width};
+    };
+    // Over one breath it swells by up to 4 % and comes back; a button without
+    // breathe stays still; the hit area and the layout checks keep the rest size.
+    float widest = 0, narrowest = 1e9f;
+    for (int f = 0; f < 120; ++f) {
+        frames(1);
+        auto [play, still] = widths();
+        widest = std::max(widest, play);
+        narrowest = std::min(narrowest, play);
+        EXPECT_FLOAT_EQ(still, 400);
+        expectRect(rectOf("/Canvas/Play"), rest);
+    }
+    EXPECT_NEAR(widest, 416, 0.5f);
+    EXPECT_NEAR(narrowest, 400, 0.5f);
+    EXPECT_TRUE(ty::ui::layoutFaults().empty());
+    // Held, it shows the press and not the breath; let go, it breathes on.
+    down({960, 540});
+    EXPECT_NEAR(widths().first, 360, 0.01f);
+    frames(30);
+    EXPECT_NEAR(widths().first, 360, 0.01f);
+    up({960, 540});
+    frames(30);
+    EXPECT_GT(widths().first, 400.5f);
+    // Not interactable, it rests.
+    comp<ty::Button>("/Canvas/Play")->interactable = false;
+    frames(1);
+    EXPECT_FLOAT_EQ(widths().first, 400);
 }
 
 TEST_F(UiDraw, BestFitShrinksALongLabelToItsRectangle) {

@@ -122,6 +122,34 @@ entity Canvas {
     expectRect(rectOf("/Canvas/Badge"), {510, 10, 200, 100});
 }
 
+TEST_F(UiScreenShapes, OfSeveralNarrowRectsTheNarrowestThatHoldsIsUsed) {
+    // Listed out of order on purpose: the choice goes by belowAspect, not by place.
+    scene(R"(
+entity Canvas {
+  Canvas { referenceResolution: (0, 0) }
+  entity Panel {
+    UiRect { anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), sizeDelta: (100, 100) }
+    NarrowRect { belowAspect: 1.6, anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), sizeDelta: (300, 100) }
+    NarrowRect { belowAspect: 1, anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), sizeDelta: (400, 100) }
+    NarrowRect { belowAspect: 2.2, anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), sizeDelta: (200, 100) }
+  }
+}
+)");
+    struct Case {
+        Vector2 screen;
+        float width;
+    } cases[] = {
+        {{2560, 1080}, 100},  // 21:9: above every NarrowRect, the UiRect
+        {{1920, 1080}, 200},  // 16:9: below 2.2 only
+        {{1600, 1200}, 300},  // 4:3: below 1.6 and 2.2, the lower wins
+        {{720, 1280}, 400},   // upright: below all three
+    };
+    for (const Case& c : cases) {
+        ty::screen::setSize(c.screen);
+        EXPECT_NEAR(rectOf("/Canvas/Panel").width, c.width, 0.01f) << c.screen.x << "x" << c.screen.y;
+    }
+}
+
 TEST_F(UiScreenShapes, LayoutFaultsNameEachButtonThatCannotBePressed) {
     scene(R"(
 entity Canvas {
