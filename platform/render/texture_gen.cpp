@@ -41,11 +41,9 @@ float tileNoise(float u, float v, int cells, uint32_t seed) {
     float tx = x - fx, ty = y - fy;
     tx = tx * tx * (3 - 2 * tx);
     ty = ty * ty * (3 - 2 * ty);
-    auto at = [&](int i, int j) {
-        auto wx = static_cast<uint32_t>(((i % cells) + cells) % cells);
-        auto wy = static_cast<uint32_t>(((j % cells) + cells) % cells);
-        return random01(wx, wy, seed);
-    };
+    // (u, v) lie in [0, 1], so a lattice point is at most one tile out.
+    auto wrap = [cells](int i) { return static_cast<uint32_t>(i < 0 ? i + cells : (i >= cells ? i - cells : i)); };
+    auto at = [&](int i, int j) { return random01(wrap(i), wrap(j), seed); };
     float a = at(ix, iy), b = at(ix + 1, iy), c = at(ix, iy + 1), d = at(ix + 1, iy + 1);
     return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
@@ -71,8 +69,8 @@ struct Canvas {
         : w(width), h(height), r(size(), 1.0f), g(size(), 1.0f), b(size(), 1.0f), tint(size(), 1.0f) {}
     size_t size() const { return static_cast<size_t>(w) * static_cast<size_t>(h); }
     size_t at(int x, int y) const {
-        x = ((x % w) + w) % w;
-        y = ((y % h) + h) % h;
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(w)) x = ((x % w) + w) % w;
+        if (static_cast<unsigned>(y) >= static_cast<unsigned>(h)) y = ((y % h) + h) % h;
         return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
     }
     // Multiplies a pixel's factors.
@@ -117,7 +115,7 @@ struct Canvas {
         img.width = w;
         img.height = h;
         img.rgba.resize(size() * 4);
-        auto byte = [](float f) { return static_cast<uint8_t>(std::clamp(std::lround(f * 255.0f), 0L, 255L)); };
+        auto byte = [](float f) { return static_cast<uint8_t>(std::clamp(f * 255.0f + 0.5f, 0.0f, 255.0f)); };
         for (size_t i = 0; i < size(); ++i) {
             img.rgba[i * 4 + 0] = byte(r[i] * 0.5f);
             img.rgba[i * 4 + 1] = byte(g[i] * 0.5f);
@@ -213,11 +211,12 @@ Image road() {
         float along = bandCover(static_cast<float>(y), 0.25f * w, 0.75f * w);
         for (int x = 0; x < c.w; ++x) {
             auto px = static_cast<float>(x);
-            float worn = 0.82f + 0.18f * tileNoise(px / w, static_cast<float>(y) / w, 16, 71);
             float edge = bandCover(px, 0.04f * w, 0.07f * w) + bandCover(px, 0.93f * w, 0.96f * w);
             float centre = bandCover(px, 0.488f * w, 0.512f * w) * along;
-            float cover = std::min(1.0f, edge + centre) * worn;
-            if (cover > 0) c.paint(x, y, 0.96f, 0.96f, 0.93f, cover);
+            float cover = std::min(1.0f, edge + centre);
+            if (cover <= 0) continue;
+            float worn = 0.82f + 0.18f * tileNoise(px / w, static_cast<float>(y) / w, 16, 71);
+            c.paint(x, y, 0.96f, 0.96f, 0.93f, cover * worn);
         }
     }
     c.normalise();
@@ -236,9 +235,10 @@ Image yard() {
         float along = bandCover(static_cast<float>(y), 0.1f * size, 0.9f * size);
         for (int x = 0; x < c.w; ++x) {
             auto px = static_cast<float>(x), py = static_cast<float>(y);
+            float cover = wrappedBandCover(px, 0, 2.5f, size) * along;
+            if (cover <= 0) continue;
             float worn = 0.7f + 0.2f * tileNoise(px / size, py / size, 8, 91);
-            float cover = wrappedBandCover(px, 0, 2.5f, size) * along * worn;
-            if (cover > 0) c.paint(x, y, 0.95f, 0.9f, 0.66f, cover);
+            c.paint(x, y, 0.95f, 0.9f, 0.66f, cover * worn);
         }
     }
     c.normalise();
