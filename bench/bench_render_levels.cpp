@@ -56,13 +56,15 @@ void BM_RenderLevel(benchmark::State& state) {
     // The camera settles and every text image and texture is made first.
     for (int i = 0; i < 90; ++i) ty::world().frame(kFrame);
     ty::render::waitIdle();
-    double meshes = 0;
+    double meshes = 0, draws = 0;
     for (auto _ : state) {
         ty::world().frame(kFrame);
         ty::render::waitIdle();
         meshes += ty::render::lastFrameStats().meshes;
+        draws += ty::render::lastFrameStats().drawCalls;
     }
     state.counters["meshes"] = meshes / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["drawCalls"] = draws / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     if (state.iterations() > 0 && meshes < 1) state.SkipWithError("nothing was drawn");
 }
 BENCHMARK(BM_RenderLevel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -270,8 +270,8 @@ void Renderer::Impl::drawCamera(Camera& cam) {
         bool mirrored = determinant3(model) < 0;
         GLuint texture = surfaceTexture(mat.texture);
         float space = mat.texture.empty() || !texture ? 0.0f : (mat.textureSpace == TextureSpace::World ? 2.0f : 1.0f);
-        meshes.push_back({gpu, texture, {mat.textureScale.x, mat.textureScale.y}, space, model, mat.color, mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(),
-                          depthOf(centre)});
+        meshes.push_back({gpu, texture, {mat.textureScale.x, mat.textureScale.y}, space, model, mat.color,
+                          mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(), depthOf(centre)});
         if (mat.inTransparentPass())
             blended.push_back({ItemKind::Mesh, mat.queue(), meshes.back().distance, meshes.size() - 1, nullptr});
         else
@@ -292,12 +292,13 @@ void Renderer::Impl::drawCamera(Camera& cam) {
         if (p->particleCount() > 0) blended.push_back({ItemKind::Particles, 3000, depthOf(p->transform().position()), 0, p});
 
     // Opaque: by queue, then by mesh (one instanced draw each), nearer first.
+    // A change of texture starts another draw but does not reorder: near to
+    // far keeps the ground under a road from being textured for nothing.
     std::sort(opaque.begin(), opaque.end(), [&](size_t a, size_t b) {
         const MeshItem& x = meshes[a];
         const MeshItem& y = meshes[b];
         if (x.queue != y.queue) return x.queue < y.queue;
         if (x.gpu != y.gpu) return x.gpu < y.gpu;
-        if (x.texture != y.texture) return x.texture < y.texture;
         if (x.cullBack != y.cullBack) return x.cullBack < y.cullBack;
         if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
         return x.distance < y.distance;
@@ -376,7 +377,9 @@ void Renderer::Impl::drawCamera(Camera& cam) {
             size_t j = i + 1;
             while (j < opaque.size()) {
                 const MeshItem& m = meshes[opaque[j]];
-                if (m.gpu != first.gpu || m.texture != first.texture || m.cullBack != first.cullBack || m.mirrored != first.mirrored || m.queue != first.queue) break;
+                if (m.gpu != first.gpu || m.texture != first.texture || m.cullBack != first.cullBack || m.mirrored != first.mirrored ||
+                    m.queue != first.queue)
+                    break;
                 ++j;
             }
             drawMeshes(first, slot[opaque[i]], static_cast<GLsizei>(j - i));

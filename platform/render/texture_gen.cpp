@@ -286,6 +286,8 @@ bool surfaceTextureExists(const std::string& name) {
     return std::find(n.begin(), n.end(), name) != n.end();
 }
 
+bool surfaceTextureHasLines(const std::string& name) { return name == "road" || name == "yard"; }
+
 Image makeSurfaceTexture(const std::string& name) {
     if (name == "grass") return grass();
     if (name == "tarmac") return tarmac();

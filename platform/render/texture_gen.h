@@ -25,5 +25,9 @@ bool surfaceTextureExists(const std::string& name);
 // unknown name. "road" runs along v (its rows): u crosses it, with an edge
 // line near each side and one dash of the centre line in each tile.
 Image makeSurfaceTexture(const std::string& name);
+// True for the textures with painted lines ("road", "yard"): seen far off
+// they need their mipmap levels blended, or a line steps where one level
+// gives way to the next. Grain and grass hide the step.
+bool surfaceTextureHasLines(const std::string& name);
 
 }  // namespace ty::render

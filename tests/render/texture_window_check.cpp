@@ -131,7 +131,8 @@ TEST(RenderTextures, GrassVariesAroundThePlainColourAndAnUnknownNameIsPlain) {
     }
     EXPECT_LT(misnamed.spread, 1.0);
     bool told = false;
-    for (const LogLine& l : log::take()) told = told || (l.level == LogLevel::Error && l.text.find("unknown texture 'gras'") != std::string::npos);
+    for (const LogLine& l : log::take())
+        told = told || (l.level == LogLevel::Error && l.text.find("unknown texture 'gras'") != std::string::npos);
     EXPECT_TRUE(told) << "the unknown name is logged";
 }
 
