@@ -1,5 +1,6 @@
 #include "bench/bench_game.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "app/app.h"
@@ -20,6 +21,10 @@ namespace bench {
 
 ty::data::SceneCatalogue& headlessGame(const std::function<void(ty::Registry&)>& registerGame) {
     static ty::data::SceneCatalogue* catalogue = [&] {
+        // TRUCKYARD_BENCH_ASSETS=DIR measures another copy of the assets with
+        // the same program (the scenes before and after a change).
+        const char* other = std::getenv("TRUCKYARD_BENCH_ASSETS");
+        const std::string assets = other && *other ? other : TRUCKYARD_ASSET_DIR;
         ty::log::setEcho(false);
         ty::Registry& r = ty::Registry::instance();
         ty::registerPlatformTypes(r);
@@ -27,11 +32,11 @@ ty::data::SceneCatalogue& headlessGame(const std::function<void(ty::Registry&)>&
         if (registerGame) registerGame(r);
         ty::ads::declareSettings();
         ty::setPreferences(ty::makeMemoryPreferences());
-        auto* c = new ty::data::SceneCatalogue(TRUCKYARD_ASSET_DIR);
+        auto* c = new ty::data::SceneCatalogue(assets);
         std::string error;
         if (!c->open(error)) return c;
-        ty::physics::loadProjectSettings(std::string(TRUCKYARD_ASSET_DIR) + "/physics.txt", error);
-        ty::render::loadAssetLibrary(TRUCKYARD_ASSET_DIR, error);
+        ty::physics::loadProjectSettings(assets + "/physics.txt", error);
+        ty::render::loadAssetLibrary(assets, error);
         ty::data::useTemplateLibrary(&c->templates());
         ty::World& w = ty::world();
         w.setSceneSource(c);

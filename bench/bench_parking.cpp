@@ -155,7 +155,6 @@ bool drawRoad(benchmark::State& state, Level& level, double& seconds, int& frame
 
 // Mean cost of a frame while the road is drawn.
 void BM_ParkingDrawFrame(benchmark::State& state) {
-    double total = 0;
     int totalFrames = 0;
     for (auto _ : state) {
         Level level;
@@ -164,7 +163,6 @@ void BM_ParkingDrawFrame(benchmark::State& state) {
         int frames = 0;
         if (!drawRoad(state, level, seconds, frames)) return;
         state.SetIterationTime(seconds / frames);
-        total += seconds;
         totalFrames += frames;
         state.counters["nodes"] = static_cast<double>(level.truck->nodes.size());
     }

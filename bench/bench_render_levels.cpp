@@ -1,12 +1,14 @@
-// The games' 3D levels drawn in a window (run it under Xvfb for Mesa's
+// The game's own scenes drawn in a window (run it under Xvfb for Mesa's
 // software OpenGL: xvfb-run -a -s "-screen 0 1280x720x24" bench_render_levels):
 //
-//   BM_RenderLevel/runner   one world().frame() of the number runner's level at
-//                           its start (meadow, road, boards, trees, the HUD),
-//                           1280 x 720, drawn and presented, waiting for the
-//                           GPU (budget: 16 ms)
-//   BM_RenderLevel/parking  the same for the parking game's first level
-//   BM_RenderLevel/course   the same for the driving course (seed 7)
+//   BM_RunnerLevelFrame   one world().frame() of the number runner's level at
+//                         1280 x 720 with the truck driving down the road
+//                         through its scenery, drawn, presented and waited for
+//                         (budget: 16 ms)
+//   BM_ParkingLevelFrame  one frame of a parking level, its trucks standing
+//   BM_CourseLevelFrame   one frame of the driving course, its truck driving
+//
+// The counters give the meshes, draw calls and triangles of a frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,79 +20,109 @@
 #include "games/parking/parking.h"
 #include "games/runner/runner.h"
 #include "platform/core/log.h"
-#include "platform/core/random.h"
+#include "platform/core/reflect.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/window.h"
-#include "shell/catalogue.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
+bool windowOpen = false;
+std::string windowWhy;
 
-struct Scene {
-    const char* name;
-    const char* scene;
-};
-const Scene kScenes[] = {{"runner", "Game1_Level_NumberZnak"}, {"parking", "Game11_Routelay"}, {"course", "Game3Level"}};
-
-bool windowOk = false;
-std::string why;
-
-void BM_RenderLevel(benchmark::State& state) {
-    const Scene& s = kScenes[state.range(0)];
-    state.SetLabel(s.name);
-    if (!windowOk) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    ty::preferences().setInt("Game1NumberZnak", 0);
-    ty::preferences().setInt("Game1NumberPlus", 3);
-    ty::preferences().setInt(truckyard::keys::Game11Routelay, 0);
-    ty::random::seed(7);
+bool invokeOn(const char* cls, const char* method) {
+    ty::Component* found = nullptr;
+    ty::world().visit([&](ty::Entity& e) {
+        found = e.findComponentByClass(cls);
+        return found == nullptr;
+    });
     std::string error;
-    if (!ty::world().loadSceneNow(s.scene, &error)) {
-        state.SkipWithError(("the level did not load: " + error).c_str());
-        return;
+    return found && ty::invokeMethod(*found, method, error);
+}
+
+bool load(benchmark::State& state, const char* scene) {
+    if (!windowOpen) {
+        state.SkipWithError(("no window: " + windowWhy).c_str());
+        return false;
     }
-    // The camera settles and every text image and texture is made first.
-    for (int i = 0; i < 90; ++i) ty::world().frame(kFrame);
-    ty::render::waitIdle();
-    double meshes = 0, draws = 0;
+    std::string error;
+    if (!ty::world().loadSceneNow(scene, &error)) {
+        state.SkipWithError((std::string(scene) + " did not load: " + error).c_str());
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) ty::world().frame(kFrame);
+    return true;
+}
+
+void drawFrames(benchmark::State& state) {
+    double meshes = 0, draws = 0, triangles = 0;
     for (auto _ : state) {
         ty::world().frame(kFrame);
         ty::render::waitIdle();
-        meshes += ty::render::lastFrameStats().meshes;
-        draws += ty::render::lastFrameStats().drawCalls;
+        const ty::render::FrameStats& s = ty::render::lastFrameStats();
+        meshes += s.meshes;
+        draws += s.drawCalls;
+        triangles += s.triangles;
     }
-    state.counters["meshes"] = meshes / static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    state.counters["drawCalls"] = draws / static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    if (state.iterations() > 0 && meshes < 1) state.SkipWithError("nothing was drawn");
+    double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["meshes"] = meshes / n;
+    state.counters["drawCalls"] = draws / n;
+    state.counters["triangles"] = triangles / n;
+    ty::input::queuePointerUp(0, {640, 360});
+    ty::world().frame(kFrame);
 }
-BENCHMARK(BM_RenderLevel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Addition, level 3, as bench_runner's; the truck drives while the benchmark runs.
+void BM_RunnerLevelFrame(benchmark::State& state) {
+    ty::preferences().setInt("Game1NumberZnak", 0);
+    ty::preferences().setInt("Game1NumberPlus", 3);
+    if (!load(state, "Game1_Level_NumberZnak")) return;
+    if (!invokeOn("GameManagerGame7", "StartTruckMove")) {
+        state.SkipWithError("the level has no GameManagerGame7 to start the truck");
+        return;
+    }
+    ty::input::queuePointerDown(0, {640, 360});
+    drawFrames(state);
+}
+BENCHMARK(BM_RunnerLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ParkingLevelFrame(benchmark::State& state) {
+    if (!load(state, "Game11_Routelay")) return;
+    drawFrames(state);
+}
+BENCHMARK(BM_ParkingLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CourseLevelFrame(benchmark::State& state) {
+    if (!load(state, "Game3Level")) return;
+    ty::input::queuePointerDown(0, {640, 360});
+    drawFrames(state);
+}
+BENCHMARK(BM_CourseLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ty::log::setEcho(false);
-    ty::render::WindowOptions options;
-    options.vsync = false;
-    options.programCache = "-";
-    windowOk = ty::render::openWindow(options, why);
-    if (!windowOk) why = "no window: " + why;
     bench::headlessGame([](ty::Registry& r) {
         truckyard::registerRunnerTypes(r);
         truckyard::registerParkingTypes(r);
         truckyard::registerCourseTypes(r);
     });
-    if (windowOk) {
+    ty::render::WindowOptions options;
+    options.vsync = false;
+    options.maxFps = 0;
+    options.programCache = "-";
+    windowOpen = ty::render::openWindow(options, windowWhy);
+    if (windowOpen) {
         ty::render::setPacing(false);
         ty::world().addSubsystem(&ty::render::subsystem());
         std::fprintf(stderr, "renderer: %s\n", ty::render::rendererName().c_str());
     }
-    int status = bench::runWithBudgets(argc, argv, {{"BM_RenderLevel/0/real_time", "runner level frame, 1280x720", 16.0}});
+    int status = bench::runWithBudgets(argc, argv,
+                                       {{"BM_RunnerLevelFrame/real_time",
+                                         "a runner level's frame at 1280x720, driving", 16.0}});
     ty::world().clear();
-    ty::world().setSceneSource(nullptr);
-    if (windowOk) ty::render::closeWindow();
+    if (windowOpen) ty::render::closeWindow();
     return status;
 }

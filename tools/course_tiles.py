@@ -8,6 +8,7 @@ import math, os
 T = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "templates")
 ROAD = "#5A5F73"; VERGE = "#7BD389"; LINE = "#FFFFFF"; DIRT = "#C68B59"; WATER = "#4D96FF"; EARTH = "#B9804A"
 BOTTOM = -12  # the meadow far below
+VERGE_TOP = -0.1  # the verges' top, a little under the road's
 
 def f(v): return f"{v:.3f}".rstrip("0").rstrip(".") if isinstance(v, float) else str(v)
 def vec(*a): return "(" + ", ".join(f(float(x)) for x in a) + ")"
@@ -46,6 +47,30 @@ class Tile:
         zc, yc = zt + 0.5 * math.sin(a), yt - 0.5 * math.cos(a)
         self.solid(name, (0, yc, zc), (12, 1, length), colour, rot=(-angle, 0, 0))
         return z0 + length * math.cos(a), y0 + length * math.sin(a)
+    # ---- scenery beside the road (looks only; the shapes of platform/render/shapes.h) ----
+    def shape(self, name, pos, kind, size, colour, scale=None, rot=None, extra=""):
+        r = f" rotation: {vec(*rot)}" if rot else ""
+        sc = f" scale: {f(float(scale))}" if scale is not None else ""
+        self.add(f"entity {name} {{ position: {vec(*pos)}{r}{sc} MeshFilter {{ shape: {{ kind: {kind}, size: {vec(*size)}{extra} }} }} "
+                 f"MeshRenderer {{ material: {{ color: \"{colour}\" }} }} }}")
+    def trunk(self, name, x, z, width, height):
+        # A cylinder is 2 high.
+        self.add(f"entity {name} {{ position: {vec(x, VERGE_TOP + height / 2, z)} scale: {vec(width, height / 2, width)} "
+                 f"MeshFilter {{ primitive: cylinder }} MeshRenderer {{ material: {{ color: \"#8B5A2B\" }} }} }}")
+    def tree(self, name, x, z, colour="#3FA34D", size=2.6, seed=2):
+        # A trunk with a lumpy crown; every tree shares one crown mesh per seed.
+        self.trunk(name + "Trunk", x, z, size * 0.2, size * 0.8)
+        self.shape(name + "Top", (x, VERGE_TOP + size * 1.1, z), "crown", (1, 0.92, 1), colour, scale=size, extra=f", seed: {seed}")
+    def pine(self, name, x, z, size=3.5):
+        self.trunk(name + "Trunk", x, z, size * 0.12, size * 0.2)
+        self.shape(name + "Top", (x, VERGE_TOP + size * 0.6, z), "pine", (0.6, 1, 0.6), "#2E9E4F", scale=size)
+    def bush(self, name, x, z, colour="#56C271"):
+        # Every bush is one mesh: one draw for them all.
+        self.shape(name, (x, VERGE_TOP + 0.45, z), "bush", (2.2, 1, 1.3), colour)
+    def fence(self, name, x, z0, z1):
+        # Along the road (z), on the verge at x.
+        ln = z1 - z0
+        self.shape(name, (x, VERGE_TOP + 0.5, (z0 + z1) / 2), "fence", (ln, 1, 0.16), "#FFFFFF", rot=(0, 90, 0))
     def coin(self, i, z, y=1.5):
         self.add(f"entity Coin{i} {{ template: template(\"CourseCoin\") position: {vec(0, y, z)} }}")
     def write(self):
@@ -65,6 +90,8 @@ t.solid("StartLine", (0, 0.01, 0), (12, 0.02, 1), LINE, collide=False, flat=True
 t.solid("PostL", (-7, 3, 0), (0.8, 6, 0.8), "#FFFFFF", collide=False)
 t.solid("PostR", (7, 3, 0), (0.8, 6, 0.8), "#FFFFFF", collide=False)
 t.solid("Banner", (0, 6.5, 0), (15, 1.6, 0.4), "#6BCB77", collide=False, flat=True)
+t.bush("BushL", -8.6, -9)
+t.bush("BushR", -8.6, 9, "#7BD389")
 t.add('entity BannerText { position: (8, 6.5, 0) rotation: (0, -90, 0) TextMesh { text: "GO!", fontSize: 120, characterSize: 0.14, bold: true, color: (1, 1, 1) } }')
 t.write()
 
@@ -72,9 +99,12 @@ t.write()
 t = Tile("CourseTileRoad", 30, "# A straight stretch with a line of coins to drive through.")
 t.road("Road", -15, 15)
 for i, z in enumerate([-8, -4, 0, 4, 8]): t.coin(i, z)
-t.solid("TreeTrunk", (-9, 1, -5), (0.6, 2, 0.6), "#8B5A2B", collide=False)
-t.add('entity TreeTop { position: (-9, 3, -5) scale: (2.6, 2.6, 2.6) MeshFilter { primitive: sphere } MeshRenderer { material: { color: "#3FA34D" } } }')
+t.tree("Tree", -8.6, -5, seed=1)
+t.pine("Pine", -8.8, 8)
+t.fence("Fence", -6.6, -14, 4)
+t.bush("Bush", -8.4, 1.5)
 t.add('entity Flower { position: (9, 0.3, 6) scale: (0.8, 0.8, 0.8) MeshFilter { primitive: sphere } MeshRenderer { material: { color: "#FF5FA2" } } }')
+t.bush("BushNear", 8.6, -9, "#7BD389")
 t.write()
 
 # ---- jump over a gap ----
@@ -110,6 +140,9 @@ za, ya = t.ramp("Up", -12, 0, 10, 8, "#9ED56B")
 t.solid("Top", (0, ya - 0.5, za + 2), (12, 1, 4), "#9ED56B")
 zb, _ = t.ramp("Down", za + 4, ya, 10, -8, "#9ED56B")
 t.solid("Hill", (0, ya / 2 - 0.6, (-12 + zb) / 2), (11.6, ya, zb + 12 - 4), "#7BC950", collide=False)
+t.pine("PineA", -8.6, -17, 3)
+t.pine("PineB", -8.8, 16, 4)
+t.tree("Tree", -8.5, 11, "#FFB830", 2.2, seed=2)
 t.earth("HillEarth", -12, zb - 0.3, -1)
 t.road("RoadOut", zb - 0.3, 20)
 for i, z in enumerate([za - 3, za + 1, za + 3, za + 7]): t.coin(i, z, ya + 1.6 if -1 < z - za < 5 else ya + 0.6)
@@ -124,6 +157,9 @@ for i, z in enumerate([-8, -1]):
 t.add('entity Spawner { position: (0, 0, 7) ObstacleRendering { _obstacle: [template("CourseObstacleCrate"), '
       'template("CourseObstacleBarrel"), template("CourseObstacleCones")] } }')
 for i, z in enumerate([-4.5, 3, 11]): t.coin(i, z)
+t.fence("Fence", -6.6, -12, 12)
+t.bush("Bush", -8.6, -10)
+t.tree("Tree", -8.6, 9, "#FF8FB1", 2.4, seed=2)
 t.write()
 
 # ---- crane with hanging crates ----
@@ -157,6 +193,8 @@ for i, (x, c) in enumerate([(-7, "#FFC93C"), (7, "#4D96FF")]):
     t.add(f'entity Balloon{i} {{ position: {vec(x, 8, 6)} scale: (1.4, 1.7, 1.4) MeshFilter {{ primitive: sphere }} MeshRenderer {{ material: {{ color: "{c}" }} }} }}')
 t.coin(0, -8)
 t.coin(1, -3)
+t.bush("Bush", -8.6, -10)
+t.tree("Tree", -8.6, 12, "#3FA34D", 2.6, seed=1)
 t.write()
 
 

@@ -3,7 +3,9 @@
 # models) from one shape per truck, so both stay alike, and the menu yard's
 # two free-driving trucks.
 #   python3 tools/course_trucks.py   (rewrites the CourseTruck*, CourseMenuTruck* and CourseYard* templates)
-import os
+import os, sys
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import truck_looks as looks
 T = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "templates")
 
 trucks = [
@@ -14,10 +16,12 @@ trucks = [
 ]
 
 def box(name, pos, scale, colour, rot=None, flat=False):
-    r = f" rotation: {rot}" if rot else ""
-    sh = ", shading: Flat" if flat else ""
-    return (f"    entity {name} {{ position: {pos}{r} scale: {scale} MeshFilter {{ primitive: box }} "
-            f"MeshRenderer {{ material: {{ color: \"{colour}\"{sh} }} }} }}")
+    # A rounded box filling `scale`: the one rounded box all the trucks share,
+    # stretched (the truck's parts are toys: no sharp edges).
+    size = tuple(float(v) for v in scale.strip("()").split(","))
+    p = tuple(float(v) for v in pos.strip("()").split(","))
+    r = tuple(float(v) for v in rot.strip("()").split(",")) if rot else None
+    return "    " + looks.part(name, p, "roundedBox", size, colour, round=0.2, flat=flat, rot=r)
 
 def prim(name, kind, pos, scale, colour, rot=None):
     r = f" rotation: {rot}" if rot else ""
@@ -26,15 +30,15 @@ def prim(name, kind, pos, scale, colour, rot=None):
 
 def model(kind, body, trim):
     # The cab faces +z; the chassis is dark, the load on the back tells the truck.
+    # The cab with its face (tools/truck_looks.py), side windows and bumper.
     m = [
-      box("Chassis", "(0, 1.0, 0)", "(2.3, 0.5, 4.8)", "#3A3D4D"),
-      box("Cab", "(0, 1.95, 1.45)", "(2.3, 1.5, 1.7)", body),
-      box("Window", "(0, 2.25, 2.31)", "(1.9, 0.7, 0.05)", "#BDE8FF", flat=True),
-      box("SideWindowL", "(-1.16, 2.25, 1.55)", "(0.05, 0.6, 1.0)", "#BDE8FF", flat=True),
-      box("SideWindowR", "(1.16, 2.25, 1.55)", "(0.05, 0.6, 1.0)", "#BDE8FF", flat=True),
-      box("Bumper", "(0, 1.05, 2.45)", "(2.4, 0.35, 0.2)", "#C9CCD6"),
-      prim("LampL", "sphere", "(-0.8, 1.5, 2.3)", "(0.35, 0.35, 0.2)", "#FFF3B0"),
-      prim("LampR", "sphere", "(0.8, 1.5, 2.3)", "(0.35, 0.35, 0.2)", "#FFF3B0"),
+      box("Chassis", "(0, 1.0, 0)", "(2.2, 0.5, 4.7)", "#3A3D4D"),
+      "    " + looks.body("Cab", (0, 1.95, 1.45), (2.3, 1.5, 1.7), body),
+      # The course and the carousel show the truck's side: its eyes are in the side windows.
+      *("    " + l for l in looks.face(0, 1.95, 1.45, 2.3, 1.5, 1.7, eyes=False)),
+      *("    " + l for l in looks.side_windows(0, 1.95, 1.45, 2.3, 1.5, 1.7)),
+      *("    " + l for l in looks.side_eyes(0, 1.95, 1.45, 2.3, 1.5, 1.7)),
+      "    " + looks.bumper("Bumper", (0, 1.12, 2.4), (2.3, 0.3, 0.3)),
     ]
     if kind == "fire":
         m += [box("Body", "(0, 1.85, -0.9)", "(2.3, 1.3, 3.0)", body),
@@ -53,14 +57,12 @@ def model(kind, body, trim):
     return m
 
 wheels = [("FL", -1.15, 1.5), ("FR", 1.15, 1.5), ("RL", -1.15, -1.5), ("RR", 1.15, -1.5)]
-tyre = ('entity Tyre {{ rotation: (0, 0, 90) scale: (1.25, 0.5, 1.25) MeshFilter {{ primitive: cylinder }} '
-        'MeshRenderer {{ material: {{ color: "#2B2D42" }} }} '
-        'entity Hub {{ position: (0, 0.51, 0) scale: (0.55, 0.02, 0.55) MeshFilter {{ primitive: cylinder }} '
-        'MeshRenderer {{ material: {{ color: "{hub}" }} }} }} }}')
+tyre = 'entity Tyre {{ {wheel} }}'
 
 for course, menu, name, body, trim, kind in trucks:
     hub = "#C9CCD6"
-    meshes = "\n".join(f"  entity Tyre{w} {{ position: ({x}, 0.7, {z}) {tyre.format(hub=hub)} }}" for w, x, z in wheels)
+    wheel = looks.tyre(1.0, 1.25, hub)
+    meshes = "\n".join(f"  entity Tyre{w} {{ position: ({x}, 0.7, {z}) {tyre.format(wheel=wheel)} }}" for w, x, z in wheels)
     colliders = "\n".join(
         f"  entity Wheel{w} {{ position: ({x}, 1.1, {z}) WheelCollider {{ radius: 0.62, mass: 25, suspensionDistance: 0.4,"
         f" suspensionSpring: {{ spring: 40000, damper: 5000, targetPosition: 0.5 }} }} }}" for w, x, z in wheels)
@@ -99,7 +101,7 @@ for course, menu, name, body, trim, kind in trucks:
     mlines = [
       f"# The carousel's {name.lower()}: the course truck's looks, standing still.",
       f"entity \"{name}\" {{",
-      "\n".join(f"  entity Tyre{w} {{ position: ({x}, 0.7, {z}) {tyre.format(hub=hub)} }}" for w, x, z in wheels),
+      "\n".join(f"  entity Tyre{w} {{ position: ({x}, 0.7, {z}) {tyre.format(wheel=looks.tyre(1.0, 1.25, hub))} }}" for w, x, z in wheels),
       "  entity Model {",
       *model(kind, body, trim),
       "  }",
@@ -110,13 +112,12 @@ for course, menu, name, body, trim, kind in trucks:
 
 # ---- the menu yard's free-driving trucks ----
 yard_wheels = [("FL", -0.85, 1.0), ("FR", 0.85, 1.0), ("RL", -0.85, -1.0), ("RR", 0.85, -1.0)]
-yard_tyre = ('entity Tyre { rotation: (0, 0, 90) scale: (0.8, 0.35, 0.8) MeshFilter { primitive: cylinder } '
-        'MeshRenderer { material: { color: "#2B2D42" } } }')
+yard_tyre = f"entity Tyre {{ {looks.tyre(0.7, 0.8)} }}"
 
 def yard_box(name, pos, scale, colour, flat=False):
-    sh = ", shading: Flat" if flat else ""
-    return (f"  entity {name} {{ position: {pos} scale: {scale} MeshFilter {{ primitive: box }} "
-            f"MeshRenderer {{ material: {{ color: \"{colour}\"{sh} }} }} }}")
+    size = tuple(float(v) for v in scale.strip("()").split(","))
+    p = tuple(float(v) for v in pos.strip("()").split(","))
+    return "  " + looks.part(name, p, "roundedBox", size, colour, round=0.2, flat=flat)
 
 def truck(fname, name, comment, body, trim, controller, extra):
     lines = [comment, f"entity \"{name}\" {{",
@@ -130,9 +131,10 @@ def truck(fname, name, comment, body, trim, controller, extra):
                      f" suspensionSpring: {{ spring: 20000, damper: 2500, targetPosition: 0.5 }} }} }}")
     for w, x, z in yard_wheels:
         lines.append(f"  entity Tyre{w} {{ position: ({x}, 0.45, {z}) {yard_tyre} }}")
-    lines += [yard_box("Chassis", "(0, 0.75, 0)", "(1.6, 0.35, 3.1)", "#3A3D4D"),
-              yard_box("Cab", "(0, 1.35, 0.8)", "(1.6, 0.9, 1.2)", body),
-              yard_box("Window", "(0, 1.5, 1.41)", "(1.3, 0.45, 0.04)", "#BDE8FF", flat=True)]
+    lines += [yard_box("Chassis", "(0, 0.75, 0)", "(1.5, 0.35, 3.0)", "#3A3D4D"),
+              "  " + looks.body("Cab", (0, 1.35, 0.8), (1.6, 0.9, 1.2), body),
+              *("  " + l for l in looks.face(0, 1.35, 0.8, 1.6, 0.9, 1.2)),
+              *("  " + l for l in looks.side_windows(0, 1.35, 0.8, 1.6, 0.9, 1.2))]
     lines += extra
     lines.append("}")
     open(os.path.join(T, fname + ".template"), "w").write("\n".join(lines) + "\n")

@@ -269,7 +269,18 @@ const Mesh* MeshFilter::sharedMesh() const {
 
 Mesh& MeshFilter::editableMesh() {
     if (!mesh) mesh = Mesh::make(primitive);
+    // A shape's mesh is shared by every filter that names the same shape.
+    if (shape.kind != ShapeKind::None) {
+        mesh = std::make_shared<Mesh>(*mesh);
+        shape = {};
+    }
     return *mesh;
+}
+
+void MeshFilter::setShape(const ShapeSpec& spec) {
+    shape = spec;
+    primitive = Primitive::None;
+    mesh = shapes::shared(spec);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Meshes and the components that draw them. A MeshFilter holds the shape
-// (a built-in primitive by name, or a mesh built in code); the MeshRenderer
+// (a built-in primitive by name, a toy shape from shapes.h with its sizes, or
+// a mesh built in code); the MeshRenderer
 // on the same entity draws it with its material.
 //
 //   entity Crate { MeshFilter { primitive: box }  MeshRenderer { material: asset("Orange") } }
@@ -23,6 +24,7 @@
 #include "platform/core/entity.h"
 #include "platform/core/math.h"
 #include "platform/render/material.h"
+#include "platform/render/shapes.h"
 
 namespace ty {
 
@@ -90,11 +92,16 @@ public:
     Primitive primitive = Primitive::None;
     // A mesh built in code; when set it wins over the primitive.
     std::shared_ptr<Mesh> mesh;
+    // A toy shape (platform/render/shapes.h) asked for by data; setShape()
+    // puts its shared mesh in `mesh` and drops the primitive.
+    ShapeSpec shape;
+
+    void setShape(const ShapeSpec& spec);
 
     // What is drawn: the code-built mesh, else the primitive's, else null.
     const Mesh* sharedMesh() const;
-    // The mesh to change in code: made (a copy of the primitive, or empty) on
-    // first use.
+    // The mesh to change in code: made (a copy of the primitive or of the
+    // shared shape, or empty) on first use.
     Mesh& editableMesh();
 };
 

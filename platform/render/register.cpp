@@ -11,6 +11,43 @@
 #include "platform/render/renderers.h"
 #include "platform/render/window.h"
 
+namespace ty {
+
+// A shape read from data is checked as it is read, so that a bad size is an
+// error at its line and field rather than an empty mesh.
+template <>
+struct Codec<ShapeSpec> {
+    static const char* typeName() { return "record"; }
+    static Value toValue(const ShapeSpec& v) {
+        Value out;
+        out.kind = Value::Kind::Record;
+        if (const StructInfo* s = structInfo(typeid(ShapeSpec)))
+            for (const auto& f : s->fields) out.fields.emplace_back(f.name, f.get(&v));
+        return out;
+    }
+    static bool fromValue(const Value& v, ShapeSpec& out, ConvertContext& ctx, std::string& err) {
+        const StructInfo* s = structInfo(typeid(ShapeSpec));
+        if (!s) {
+            err = "record type is not registered";
+            return false;
+        }
+        if (v.kind != Value::Kind::Record) {
+            err = "expected a record { ... } of ShapeSpec, got " + v.toJson();
+            return false;
+        }
+        ShapeSpec read = out;
+        if (!setRecordFields(*s, &read, v, ctx, err)) return false;
+        if (std::string why = shapeSpecError(read); !why.empty()) {
+            err = why + ", got " + v.toJson();
+            return false;
+        }
+        out = read;
+        return true;
+    }
+};
+
+}  // namespace ty
+
 namespace ty::render {
 
 namespace {
@@ -96,6 +133,14 @@ void registerTypes(Registry& r) {
     r.addEnum<Interpolation>("Interpolation", names({"Linear", "Step", "Smooth"}));
     r.addEnum<ParameterType>("ParameterType", names({"Bool", "Trigger"}));
 
+    r.addEnum<ShapeKind>("ShapeKind", names({"none", "roundedBox", "pane", "tyre", "hub", "lamp", "eyes", "smile", "crown",
+                                              "bush", "pine", "roof", "fence"}));
+    r.addStruct<ShapeSpec>("ShapeSpec")
+        .field("kind", &ShapeSpec::kind)
+        .field("size", &ShapeSpec::size)
+        .field("round", &ShapeSpec::round)
+        .field("count", &ShapeSpec::count)
+        .field("seed", &ShapeSpec::seed);
     r.addStruct<Material>("Material")
         .field("name", &Material::name)
         .field("color", &Material::color)
@@ -152,8 +197,12 @@ void registerTypes(Registry& r) {
                              [](MeshFilter& f, Primitive p) {
                                  f.primitive = p;
                                  f.mesh.reset();
-                             });
+                                 f.shape = {};
+                             })
+        .property<ShapeSpec>("shape", [](const MeshFilter& f) { return f.shape; },
+                             [](MeshFilter& f, ShapeSpec s) { f.setShape(s); });
     r.add<MeshRenderer>("MeshRenderer").field("material", &MeshRenderer::material);
+    r.add<DrawDistance>("DrawDistance").field("distance", &DrawDistance::distance).field("drawn", &DrawDistance::drawn);
     r.add<LineRenderer>("LineRenderer")
         .field("positions", &LineRenderer::positions)
         .field("startWidth", &LineRenderer::startWidth)
