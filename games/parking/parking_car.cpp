@@ -7,11 +7,13 @@
 #include "platform/core/camera.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/mesh.h"
 #include "shell/catalogue.h"
 #include "shell/feel.h"
+#include "shell/sound.h"
 
 namespace truckyard {
 
@@ -165,11 +167,14 @@ void CarObject::draw() {
         addNode(transform().position() - ty::Vector3{0, height, 0});
         return;
     }
-    updateHelperLine();
     // While the finger is still on the truck's picture it has not drawn
     // anything beyond the truck.
-    if (overTruck) return;
+    if (!overTruck) extendRoad(ray);
+    // After the road has grown, so the guide line runs from its new end.
+    updateHelperLine();
+}
 
+void CarObject::extendRoad(const ty::Ray& ray) {
     const int layer = groundLayer();
     const int groundMask = layer >= 0 ? (1 << layer) : 0;
     ty::RaycastHit hit;
@@ -179,21 +184,82 @@ void CarObject::draw() {
         point = hit.point;
         return true;
     };
+    // Each way the road cannot go on shows the child it is stopped.
     if (!obstacleSupport) {
-        if (!groundRay()) return;
+        if (!groundRay()) return setBlocked(true);  // off the ground
     } else {
         bool any = ty::physics::raycast(ray, hit, ty::kInfinity, ty::physics::kDefaultRaycastLayers);
         ty::Entity* e = any ? hit.entity() : nullptr;
         if (e && e->layer() == layer) {
             point = hit.point;
         } else if (!e || e == &entity()) {
-            if (!groundRay()) return;
+            if (!groundRay()) return setBlocked(true);  // off the ground
         } else {
-            return;  // the pointer is over an obstacle
+            return setBlocked(true);  // the pointer is over an obstacle
         }
     }
-    if (!hitPointIsValid(point)) return;
+    if (!hitPointIsValid(point)) {
+        // A point still next to the road's end is no stop; one whose line
+        // from the end crosses a barrier or leaves the ground is.
+        if (ty::distance(point, nodes.back().getPoint()) >= brushExplanationDistance) setBlocked(true);
+        return;
+    }
     addNode(point);
+}
+
+void CarObject::setBlocked(bool b) {
+    if (b == blocked) return;
+    blocked = b;
+    ty::Entity* mark = blockedMarkEntity.get();
+    if (!b) {
+        untintRoadEnd();
+        if (mark) mark->setActive(false);
+        return;
+    }
+    if (nodes.empty()) return;
+    tintRoadEnd();
+    const ty::Vector3 end = nodes.back().getPoint() + ty::Vector3{0, lineHeight, 0};
+    if (!mark && blockedMark) {
+        mark = ty::instantiate(blockedMark, end, ty::Quaternion::identity(), garbage.get());
+        blockedMarkEntity = mark;
+    }
+    if (mark) {
+        mark->transform().setPosition(end);
+        mark->setActive(true);
+    }
+    // Soft, and not again for a finger that wobbles at the wall.
+    const double now = ty::time::sinceStart();
+    if (now - blockedSoundAt_ >= blockedSoundGap) {
+        blockedSoundAt_ = now;
+        SoundManager::play(FxTypes::WROND);
+    }
+}
+
+void CarObject::tintRoadEnd() {
+    // The strips from the end back to blockedLength (the last one always):
+    // the strips lie in world space, so their corners say how far they are.
+    const ty::Vector3 end = nodes.back().getPoint();
+    for (size_t i = lines.size(); i-- > 0;) {
+        ty::Entity* e = lines[i].get();
+        if (!e) continue;
+        auto* filter = e->getComponent<ty::MeshFilter>();
+        bool near = i + 1 == lines.size();
+        if (filter && filter->mesh)
+            for (const ty::Vector3& v : filter->mesh->vertices())
+                near = near || ty::distance({v.x, end.y, v.z}, end) <= blockedLength;
+        if (!near) break;
+        if (auto* r = e->getComponent<ty::MeshRenderer>()) {
+            r->material.color = blockedColor;
+            tinted_.push_back(e);
+        }
+    }
+}
+
+void CarObject::untintRoadEnd() {
+    for (ty::EntityRef& h : tinted_)
+        if (ty::Entity* e = h.get())
+            if (auto* r = e->getComponent<ty::MeshRenderer>()) r->material.color = material.color;
+    tinted_.clear();
 }
 
 void CarObject::addNode(ty::Vector3 point) {
@@ -219,6 +285,7 @@ void CarObject::addNode(ty::Vector3 point) {
         drawSkid(last, node);
     }
     nodes.push_back(node);
+    setBlocked(false);  // the road goes on
 }
 
 bool CarObject::hitPointIsValid(ty::Vector3 point) {
@@ -259,11 +326,16 @@ void CarObject::updateHelperLine() {
     ty::Vector3 gizmo = g ? g->getGizmoPosition() : ty::Vector3::zero();
     if (!gizmo.isZero() && !nodes.empty()) {
         lr->setEnabled(true);
-        lr->setColor({0, 0, 0, 1});
+        // A see-through road from the end to the finger: the road's own
+        // colour, or the stop's red while the road cannot go on.
+        ty::Color ghost = blocked ? blockedColor : material.color;
+        ghost.a = 0.55f;
+        lr->setColor(ghost);
         lr->setWidth(lineWidth);
         lr->setPositionCount(2);
         lr->useWorldSpace = true;
         lr->material = material;
+        lr->material.color = ty::Color::white();
         lr->setPosition(0, nodes.back().getPoint());
         lr->setPosition(1, gizmo);
     } else {
@@ -374,6 +446,7 @@ void CarObject::onTriggerEnter(ty::Collider& other) {
 }
 
 void CarObject::Clear() {
+    setBlocked(false);
     if (!nodes.empty()) startSituatuin.setValueFor(&transform());
     for (PathNode& n : nodes) n.destroy();
     for (ty::EntityRef& l : lines)
@@ -423,6 +496,12 @@ void registerParkingCarTypes(ty::Registry& r) {
         .field("_playerState", &CarObject::_playerState)
         .field("lastSkidPoint", &CarObject::lastSkidPoint)
         .field("crashPuff", &CarObject::crashPuff)
+        .field("blockedMark", &CarObject::blockedMark)
+        .field("blockedColor", &CarObject::blockedColor)
+        .field("blockedLength", &CarObject::blockedLength)
+        .field("blockedSoundGap", &CarObject::blockedSoundGap)
+        .field("blocked", &CarObject::blocked)
+        .field("blockedMarkEntity", &CarObject::blockedMarkEntity)
         .property<State>(
             "playerState", [](const CarObject& c) { return c.playerState(); },
             [](CarObject& c, State s) { c.setPlayerState(s); })
@@ -435,7 +514,8 @@ void registerParkingCarTypes(ty::Registry& r) {
         .method("runIdleEvent", &CarObject::runIdleEvent)
         .method("runMoveEvent", &CarObject::runMoveEvent)
         .method("setDelteTime", &CarObject::setDelteTime)
-        .method("setPosition", &CarObject::setPosition);
+        .method("setPosition", &CarObject::setPosition)
+        .method("setBlocked", &CarObject::setBlocked);
 }
 
 }  // namespace truckyard

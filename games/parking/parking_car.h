@@ -81,6 +81,19 @@ public:
     // The cloud of a crash; the level's manager hands its own to every truck.
     ty::TemplateRef crashPuff;
 
+    // A road drawn into a barrier, another truck or off the ground stops
+    // where it was (as it always has) and shows it: its last stretch turns
+    // blockedColor and blockedMark (a template; none: no mark) is laid on
+    // its end, with a soft sound. Both go when the road goes on from there,
+    // is cleared or a new one begins.
+    ty::TemplateRef blockedMark;
+    ty::Color blockedColor{1.0f, 107 / 255.0f, 107 / 255.0f, 1};  // #FF6B6B, the game's red
+    float blockedLength = 2.5f;   // world units of road behind the end that turn red
+    float blockedSoundGap = 0.8f; // seconds at least between two blocked sounds
+    // Run-time state: the road being drawn is stopped, and the mark laid.
+    bool blocked = false;
+    ty::EntityRef blockedMarkEntity;
+
     static ty::StaticEvent OnTruckFinish;
     static ty::StaticEvent OnGameRestart;
     static ty::StaticEvent OnCoin;
@@ -113,12 +126,21 @@ public:
     void Moving();
     void move(ty::Vector3 target);
     void setPosition(ty::Vector3 pos);
+    // Shows or takes away the road's stop: its red end and its mark.
+    void setBlocked(bool b);
 
 private:
     int groundLayer() const;
     // Lays a marker at the point and joins it to the path with a strip.
     void addNode(ty::Vector3 point);
+    // Lays the next node where the pointer's ray meets the ground, if the
+    // road can go there; else shows the road stopped.
+    void extendRoad(const ty::Ray& ray);
     ty::Entity* makeStripEntity(const char* name, const std::vector<ty::Vector3>& vertices, std::vector<int> triangles);
+    void tintRoadEnd();
+    void untintRoadEnd();
+    std::vector<ty::EntityRef> tinted_;  // the strips turned red, to turn back
+    double blockedSoundAt_ = -1e9;
 };
 
 void registerParkingCarTypes(ty::Registry& r);

@@ -37,6 +37,7 @@ void Ground::init_cameraOrbit() {
 
 void Ground::onStart() {
     if (!gizmoEnable) gizmo = ty::world().createEntity("gizmo");
+    else if (ty::Entity* marker = gizmo.get()) marker->setActive(false);  // until a road is drawn
     const std::string& layerName = ty::layers::name(entity().layer());
     for (auto& h : carObjects) {
         CarObject* car = h.get();
@@ -86,6 +87,13 @@ void Ground::updateMousePosition() {
     ty::Camera* cam = ty::Camera::main();
     ty::Entity* marker = gizmo.get();
     if (!cam) return;
+    // The marker belongs to the road being drawn: it shows only while a
+    // truck is drawn (the ground is locked to it) and the finger or button
+    // is still down; a pointer that merely passes over the yard leaves none.
+    if (!isLock || !ty::input::primaryHeld()) {
+        if (marker && gizmoEnable) marker->setActive(false);
+        return;
+    }
     ty::RaycastHit hit;
     if (ty::physics::raycast(cam->screenPointToRay(ty::input::pointerPosition()), hit, ty::kInfinity,
                              ty::physics::kDefaultRaycastLayers)) {

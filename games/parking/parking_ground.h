@@ -1,9 +1,9 @@
 #pragma once
 // The drawing ground: it hands every truck its ground, starts drawn trucks
 // (each on its own, or all together), follows the pointer with a marker for
-// the trucks' guide line and keeps the orbit camera still while a truck is
-// being drawn. InputManager turns mouse or touch input into the orbit
-// camera's drag and zoom deltas.
+// the trucks' guide line (shown only while a road is being drawn) and keeps
+// the orbit camera still while a truck is being drawn. InputManager turns
+// mouse or touch input into the orbit camera's drag and zoom deltas.
 #include <vector>
 
 #include "platform/core/entity.h"

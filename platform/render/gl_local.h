@@ -9,6 +9,8 @@
 //   gl_atlas.cpp     the atlas: text images and pictures, and their styles
 //   gl_effects.cpp   what a camera draws as quads (sprites, labels, lines,
 //                    particles) and the debug overlay
+//   gl_shadows.cpp   soft shadows on the ground under what stands on it
+//   gl_sky.cpp       the sky behind a dressed scene
 //   gl_textures.cpp  the ground's surface textures (texture_gen.h) on the GPU
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>  // the browser's WebGL 2
@@ -42,6 +44,8 @@ extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kQuadVertex;
 extern const char* const kQuadFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
 
 GLuint compile(GLenum kind, const std::string& source, std::string& error);
 // A program of two compiled shaders (which stay the caller's).
@@ -92,6 +96,29 @@ struct Garbage {
 Garbage& garbage();
 // Rises with each context made or released: a GpuMesh of an older one is stale.
 uint64_t& contextGeneration();
+// A box in the world, lowest and highest corners.
+struct Box {
+    Vector3 lo, hi;
+};
+// A run of opaque instances of one mesh, from the frame's instance buffer.
+struct MeshBatch {
+    const GpuMesh* gpu;
+    size_t firstSlot;
+    GLsizei count;
+};
+
+// What the mesh program adds to the plain one (bits of its variant).
+enum MeshVariant { kMeshPlain = 0, kMeshHaze = 1, kMeshVariants = 2 };
+// How one camera's scene is dressed, worked out from its Environment.
+struct Dressing {
+    bool sky = false;
+    bool shadows = false;
+    int variant = kMeshPlain;
+    Color horizon, zenith;
+    float clouds = 0;
+    float hazeStart = 0, hazeEnd = 0;
+    float shadowDistance = 0, shadowStrength = 0;
+};
 
 inline void colorTo(float* out, Color c) {
     out[0] = c.r;
@@ -119,8 +146,16 @@ struct Renderer::Impl {
     std::string driverId;
     GLuint program(const std::string& vs, const std::string& fs, GLuint* sharedVertex, std::string& error);
     void saveProgramCache();
-    GLuint meshProgram = 0;
-    GLint uViewProj = -1, uLightDir = -1, uLightColor = -1, uAmbient = -1;
+    // The mesh programs by variant: the plain one at start, the dressed ones
+    // when a scene with an Environment first draws with them.
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint uViewProj = -1, uLightDir = -1, uLightColor = -1, uAmbient = -1;
+        GLint uCameraPos = -1, uHaze = -1, uHazeColor = -1;
+        bool failed = false;
+    };
+    MeshProgram meshPrograms[kMeshVariants];
+    const MeshProgram* meshProgram(int variant, std::string& error);
     // The quad programs by mode, each linked when first drawn (the common
     // ones at start), all with one vertex shader.
     struct QuadProgram {
@@ -173,7 +208,6 @@ struct Renderer::Impl {
     // Surface textures by name, each made on the CPU and uploaded the first
     // time a mesh shows it; 0 for a name that draws none (gl_textures.cpp).
     std::unordered_map<std::string, GLuint> surfaceTextures;
-    GLint uSurface = -1;
     GLuint surfaceTexture(const std::string& name);
     void releaseSurfaceTextures();
     std::unordered_map<std::string, bool> warnedSprites;
@@ -216,7 +250,22 @@ struct Renderer::Impl {
     bool worldTextStyle(const Camera& cam, const TextMesh& t, Matrix4& m, TextStyle& st) const;
     bool uiTextStyle(const DrawCommand& cmd, TextStyle& st) const;
     void prepareTexts(const std::vector<Camera*>& cams, const std::vector<DrawCommand>& list);
-    void drawCamera(Camera& cam);
+    // Draws the scene through a camera, dressed by its Environment if any;
+    // the first one (`clears`) clears the colour too and draws the sky.
+    void drawCamera(Camera& cam, bool clears);
+    void bindInstances(const GpuMesh& gpu, size_t firstSlot);
+    static Dressing dressingFor(const Camera& cam);
+
+    // Soft shadows under the boxes of the camera's opaque meshes that stand
+    // on the flat ones (gl_shadows.cpp), into the frame's target.
+    void drawShadows(const std::vector<Box>& boxes, Vector3 lightDir, const Dressing& look, const Camera& cam);
+
+    // The sky (gl_sky.cpp): a screen-covering triangle behind everything.
+    GLuint skyProgram = 0, skyVao = 0;
+    GLint uSkyInverse = -1, uSkyHorizon = -1, uSkyZenith = -1, uSkyClouds = -1, uSkyCamera = -1;
+    bool skyFailed = false;
+    void drawSky(const Camera& cam, const Dressing& look);
+    void releaseSky();
     // What a camera draws as quads, each into the batch that beginQuads()
     // opened with the camera's view-projection (gl_effects.cpp).
     void drawSprite(const SpriteRenderer& s);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/log.h"
 #include "platform/render/gl_local.h"
 
 namespace ty::render::detail {
@@ -12,6 +13,10 @@ namespace ty::render::detail {
 // Light is worked out per vertex: the faces of boxes and boards are flat,
 // so it looks the same as per pixel and leaves the pixels almost free. Both
 // sides are lit, for double-sided materials.
+//
+// HAZE is defined before the source, 0 or 1: a dressed scene's program
+// fades its pixels into the horizon's colour with distance; a plain scene's
+// pixels pay nothing for it.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -43,6 +48,9 @@ vec2 textureCoord(vec3 worldPos, vec3 worldNormal) {
     vec2 p = a.y >= max(a.x, a.z) ? worldPos.xz : (a.x >= a.z ? worldPos.zy : worldPos.xy);
     return p * iTexture.xy;
 }
+#if HAZE
+out vec3 vWorld;
+#endif
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPos, 1.0);
@@ -60,9 +68,16 @@ void main() {
     vTint = c;
     vTextured = iTexture.z;
     vTexCoord = iTexture.z > 0.5 ? textureCoord(world.xyz, n) : vec2(0.0);
+#if HAZE
+    vWorld = world.xyz;
+#endif
 }
 )";
 
+// The pixel: the colour from the vertices, then each dressing's term in a
+// function of its own. (Shadows are soft discs drawn over the ground in the
+// blended pass, gl_shadows.cpp: a shadow map's lookups cost a software
+// rasteriser too much on every pixel.)
 const char* const kMeshFragment = R"(
 in vec4 vFront;
 in vec4 vBack;
@@ -79,9 +94,29 @@ vec3 surfaceColor() {
     vec4 t = texture(uSurface, vTexCoord);
     return 2.0 * t.rgb * mix(vec3(1.0), vTint.rgb, t.a);
 }
+
+#if HAZE
+in vec3 vWorld;
+uniform vec3 uCameraPos;
+uniform vec3 uHazeColor;
+uniform vec2 uHaze;  // where it starts, 1 / its depth (metres)
+
+// The colour seen through the haze between the camera and this point
+// (premultiplied, as everything blends here): only haze at its far end.
+vec4 hazed(vec4 c, vec3 world) {
+    float f = clamp((length(world - uCameraPos) - uHaze.x) * uHaze.y, 0.0, 1.0);
+    f = f * f * (3.0 - 2.0 * f);
+    return vec4(mix(c.rgb, uHazeColor * c.a, f), c.a);
+}
+#endif
+
 void main() {
     vec4 light = gl_FrontFacing ? vFront : vBack;
-    fragColor = vec4(surfaceColor() * light.rgb * light.a, light.a);
+    vec4 c = vec4(surfaceColor() * light.rgb * light.a, light.a);
+#if HAZE
+    c = hazed(c, vWorld);
+#endif
+    fragColor = c;
 }
 )";
 
@@ -187,7 +222,18 @@ struct MeshItem {
     bool transparent;
     int queue;
     float distance;
+    Box box;  // in the world, for shadows
 };
+
+// A mesh's box in the world: its bounds moved, turned and scaled.
+Box worldBox(const Matrix4& model, const Mesh& mesh) {
+    const Vector3 c = model.transformPoint(mesh.boundsCenter());
+    const Vector3 ext = mesh.boundsExtents();
+    float e[3];
+    for (int r = 0; r < 3; ++r) e[r] = std::fabs(model.at(r, 0)) * ext.x + std::fabs(model.at(r, 1)) * ext.y + std::fabs(model.at(r, 2)) * ext.z;
+    const Vector3 half{e[0], e[1], e[2]};
+    return {c - half, c + half};
+}
 
 enum class ItemKind { Mesh, Sprite, Text, Line, Particles };
 struct BlendItem {
@@ -222,7 +268,71 @@ float determinant3(const Matrix4& m) {
 
 }  // namespace
 
-void Renderer::Impl::drawCamera(Camera& cam) {
+// ---- programs and dressing ---------------------------------------------------------------
+
+const Renderer::Impl::MeshProgram* Renderer::Impl::meshProgram(int variant, std::string& error) {
+    if (variant < 0 || variant >= kMeshVariants) return nullptr;
+    MeshProgram& m = meshPrograms[variant];
+    if (m.id || m.failed) return m.id ? &m : nullptr;
+    const std::string defines = std::string("#define HAZE ") + ((variant & kMeshHaze) ? "1" : "0") + "\n";
+    m.id = program(header + defines + kMeshVertex, header + defines + kMeshFragment, nullptr, error);
+    if (!m.id) {
+        m.failed = true;
+        return nullptr;
+    }
+    if (variant != kMeshPlain) saveProgramCache();  // first drawn after start
+    m.uViewProj = glGetUniformLocation(m.id, "uViewProj");
+    m.uLightDir = glGetUniformLocation(m.id, "uLightDir");
+    m.uLightColor = glGetUniformLocation(m.id, "uLightColor");
+    m.uAmbient = glGetUniformLocation(m.id, "uAmbient");
+    m.uCameraPos = glGetUniformLocation(m.id, "uCameraPos");
+    m.uHaze = glGetUniformLocation(m.id, "uHaze");
+    m.uHazeColor = glGetUniformLocation(m.id, "uHazeColor");
+    glUseProgram(m.id);
+    glUniform1i(glGetUniformLocation(m.id, "uSurface"), static_cast<GLint>(kSurfaceUnit));
+    return &m;
+}
+
+Dressing Renderer::Impl::dressingFor(const Camera& cam) {
+    Dressing d;
+    const Environment* env = Environment::forCamera(cam);
+    if (!env) return d;
+    d.sky = env->sky;
+    d.horizon = env->horizonColor;
+    d.zenith = env->zenithColor;
+    d.clouds = std::clamp(env->clouds, 0.0f, 1.0f);
+    if (env->haze) {
+        d.variant |= kMeshHaze;
+        d.hazeStart = std::max(0.0f, env->hazeStart);
+        d.hazeEnd = env->hazeEnd > d.hazeStart ? env->hazeEnd : std::max(cam.farClipPlane, d.hazeStart + 1);
+    }
+    if (env->shadows && env->shadowDistance > 0 && env->shadowStrength > 0) {
+        d.shadows = true;
+        d.shadowDistance = std::min(env->shadowDistance, cam.farClipPlane);
+        d.shadowStrength = std::min(env->shadowStrength, 1.0f);
+    }
+    return d;
+}
+
+// Points the instance attributes of a mesh's vertex array at the frame's
+// instance buffer, from `firstSlot` on.
+void Renderer::Impl::bindInstances(const GpuMesh& gpu, size_t firstSlot) {
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t stride = sizeof(InstanceData);
+    const size_t base = firstSlot * stride;
+    for (GLuint k = 0; k < 4; ++k)
+        glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + k * 4 * sizeof(float)));
+    for (GLuint k = 0; k < 3; ++k)
+        glVertexAttribPointer(7 + k, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + (16 + k * 3) * sizeof(float)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 25 * sizeof(float)));
+    glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 29 * sizeof(float)));
+    glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 30 * sizeof(float)));
+}
+
+// ---- the pass through a camera ------------------------------------------------------------
+
+void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
     const Matrix4 vp = cam.viewProjection();
     const Frustum frustum(vp);
     const Vector3 camPos = cam.transform().position();
@@ -271,7 +381,8 @@ void Renderer::Impl::drawCamera(Camera& cam) {
         GLuint texture = surfaceTexture(mat.texture);
         float space = mat.texture.empty() || !texture ? 0.0f : (mat.textureSpace == TextureSpace::World ? 2.0f : 1.0f);
         meshes.push_back({gpu, texture, {mat.textureScale.x, mat.textureScale.y}, space, model, mat.color,
-                          mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(), depthOf(centre)});
+                          mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(), depthOf(centre),
+                          worldBox(model, *mesh)});
         if (mat.inTransparentPass())
             blended.push_back({ItemKind::Mesh, mat.queue(), meshes.back().distance, meshes.size() - 1, nullptr});
         else
@@ -335,25 +446,60 @@ void Renderer::Impl::drawCamera(Camera& cam) {
                      GL_STREAM_DRAW);
     }
 
+    // Opaque runs of one mesh: one instanced draw each.
+    std::vector<MeshBatch> batches;
+    for (size_t i = 0; i < opaque.size();) {
+        const MeshItem& first = meshes[opaque[i]];
+        size_t j = i + 1;
+        while (j < opaque.size()) {
+            const MeshItem& m = meshes[opaque[j]];
+            if (m.gpu != first.gpu || m.texture != first.texture || m.cullBack != first.cullBack || m.mirrored != first.mirrored ||
+                m.queue != first.queue)
+                break;
+            ++j;
+        }
+        batches.push_back({first.gpu, slot[opaque[i]], static_cast<GLsizei>(j - i)});
+        i = j;
+    }
+    // The dressing: a program that lacks what it needs falls back to plain.
+    Dressing look = dressingFor(cam);
+    std::string error;
+    const MeshProgram* program = meshProgram(look.variant, error);
+    if (!program) {
+        if (!error.empty()) log::error("render: the dressed mesh shader does not build: " + error);
+        look.variant = kMeshPlain;
+        program = &meshPrograms[kMeshPlain];
+    }
+
+    // Into the frame's target, cleared to the background (the sky's horizon
+    // under a sky, which is drawn over it).
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : offFbo);
+    glViewport(0, 0, targetW, targetH);
+    glDepthMask(GL_TRUE);
+    if (clears) {
+        Color bg = look.sky ? look.horizon : cam.backgroundColor;
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
     auto useMeshProgram = [&] {
-        glUseProgram(meshProgram);
-        glUniformMatrix4fv(uViewProj, 1, GL_FALSE, vp.m);
-        glUniform3f(uLightDir, lightDir.x, lightDir.y, lightDir.z);
-        glUniform3f(uLightColor, lightColor.r, lightColor.g, lightColor.b);
-        glUniform3f(uAmbient, ambient.r, ambient.g, ambient.b);
+        const MeshProgram& p = *program;
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.uViewProj, 1, GL_FALSE, vp.m);
+        glUniform3f(p.uLightDir, lightDir.x, lightDir.y, lightDir.z);
+        glUniform3f(p.uLightColor, lightColor.r, lightColor.g, lightColor.b);
+        glUniform3f(p.uAmbient, ambient.r, ambient.g, ambient.b);
+        if (look.variant == kMeshPlain) return;
+        glUniform3f(p.uCameraPos, camPos.x, camPos.y, camPos.z);
+        if (look.variant & kMeshHaze) {
+            glUniform3f(p.uHazeColor, look.horizon.r, look.horizon.g, look.horizon.b);
+            glUniform2f(p.uHaze, look.hazeStart, 1.0f / std::max(1e-3f, look.hazeEnd - look.hazeStart));
+        }
     };
     auto drawMeshes = [&](const MeshItem& first, size_t firstSlot, GLsizei count) {
-        glBindVertexArray(first.gpu->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        const size_t stride = sizeof(InstanceData);
-        const size_t base = firstSlot * stride;
-        for (GLuint k = 0; k < 4; ++k)
-            glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + k * 4 * sizeof(float)));
-        for (GLuint k = 0; k < 3; ++k)
-            glVertexAttribPointer(7 + k, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + (16 + k * 3) * sizeof(float)));
-        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 25 * sizeof(float)));
-        glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 29 * sizeof(float)));
-        glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 30 * sizeof(float)));
+        bindInstances(*first.gpu, firstSlot);
         glActiveTexture(GL_TEXTURE0 + kSurfaceUnit);
         glBindTexture(GL_TEXTURE_2D, first.texture);
         glActiveTexture(GL_TEXTURE0);
@@ -370,21 +516,22 @@ void Renderer::Impl::drawCamera(Camera& cam) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    if (!opaque.empty()) {
+    if (!batches.empty()) {
         useMeshProgram();
-        for (size_t i = 0; i < opaque.size();) {
-            const MeshItem& first = meshes[opaque[i]];
-            size_t j = i + 1;
-            while (j < opaque.size()) {
-                const MeshItem& m = meshes[opaque[j]];
-                if (m.gpu != first.gpu || m.texture != first.texture || m.cullBack != first.cullBack || m.mirrored != first.mirrored ||
-                    m.queue != first.queue)
-                    break;
-                ++j;
-            }
-            drawMeshes(first, slot[opaque[i]], static_cast<GLsizei>(j - i));
-            i = j;
+        size_t i = 0;
+        for (const MeshBatch& b : batches) {
+            drawMeshes(meshes[opaque[i]], b.firstSlot, b.count);
+            i += static_cast<size_t>(b.count);
         }
+    }
+    // The sky where no mesh was drawn (the depth test keeps it behind).
+    if (clears && look.sky) drawSky(cam, look);
+    // Soft shadows on the ground under what stands on it.
+    if (look.shadows && !opaque.empty()) {
+        std::vector<Box> boxes;
+        boxes.reserve(opaque.size());
+        for (size_t i : opaque) boxes.push_back(meshes[i].box);
+        drawShadows(boxes, lightDir, look, cam);
     }
 
     // The blended pass.

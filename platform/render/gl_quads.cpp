@@ -160,7 +160,7 @@ const Renderer::Impl::QuadProgram* Renderer::Impl::quadProgram(int mode, std::st
     if (q.id || q.failed) return q.id ? &q : nullptr;
     const std::string defines = "#define SHAPE " + std::to_string(mode % 8) + "\n#define FILL " + std::to_string(mode / 8) + "\n";
     q.id = program(header + kQuadVertex, header + defines + kQuadFragment, &quadVertex, error);
-    if (meshProgram && q.id) saveProgramCache();  // a shape first drawn after start
+    if (meshPrograms[kMeshPlain].id && q.id) saveProgramCache();  // a shape first drawn after start
     if (!q.id) {
         q.failed = true;
         return nullptr;

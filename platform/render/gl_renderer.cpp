@@ -60,18 +60,10 @@ bool Renderer::Impl::init(bool wantGles, int msaa, const std::string& programCac
         programCache.open(programCachePath, warning);
         if (!warning.empty()) log::warning("render: " + warning);
     }
-    meshProgram = program(header + kMeshVertex, header + kMeshFragment, nullptr, error);
-    if (!meshProgram) return false;
+    if (!meshProgram(kMeshPlain, error)) return false;
     // Text and rounded boards: on nearly every screen.
     if (!quadProgram(kShapeRect, error)) return false;
     saveProgramCache();
-    uViewProj = glGetUniformLocation(meshProgram, "uViewProj");
-    uLightDir = glGetUniformLocation(meshProgram, "uLightDir");
-    uLightColor = glGetUniformLocation(meshProgram, "uLightColor");
-    uAmbient = glGetUniformLocation(meshProgram, "uAmbient");
-    uSurface = glGetUniformLocation(meshProgram, "uSurface");
-    glUseProgram(meshProgram);
-    glUniform1i(uSurface, static_cast<GLint>(kSurfaceUnit));
 
     glGenBuffers(1, &instanceVbo);
 
@@ -134,7 +126,7 @@ bool Renderer::Impl::init(bool wantGles, int msaa, const std::string& programCac
 }
 
 void Renderer::Impl::release() {
-    if (!meshProgram && !quadPrograms[kShapeRect].id && !quadVertex) return;
+    if (!meshPrograms[kMeshPlain].id && !quadPrograms[kShapeRect].id && !quadVertex) return;
     texts.clear();
     releaseSurfaceTextures();
     collectGarbage();
@@ -146,8 +138,11 @@ void Renderer::Impl::release() {
     glDeleteVertexArrays(1, &quadVao);
     glDeleteTextures(1, &atlas);
     atlas = 0;
-    glDeleteProgram(meshProgram);
-    meshProgram = 0;
+    for (MeshProgram& m : meshPrograms) {
+        if (m.id) glDeleteProgram(m.id);
+        m = MeshProgram{};
+    }
+    releaseSky();
     for (QuadProgram& q : quadPrograms) {
         if (q.id) glDeleteProgram(q.id);
         q = QuadProgram{};
@@ -211,7 +206,7 @@ bool Renderer::Impl::ensureTargets(int w, int h) {
 void Renderer::drawFrame(int width, int height, const std::vector<DrawCommand>& list, const std::vector<std::string>& overlay,
                          float uiScale, FrameStats& stats) {
     Impl& d = *impl_;
-    if (!d.meshProgram || width <= 0 || height <= 0) return;
+    if (!d.meshPrograms[kMeshPlain].id || width <= 0 || height <= 0) return;
     d.stats = &stats;
     stats.drawCalls = stats.triangles = stats.meshes = 0;
     d.render(list, overlay, uiScale, width, height);
@@ -243,16 +238,7 @@ void Renderer::Impl::render(const std::vector<DrawCommand>& list, const std::vec
     }
     // The first camera clears to its background; the ones after it draw over
     // it and clear only depth.
-    for (size_t i = 0; i < cams.size(); ++i) {
-        if (i == 0) {
-            Color bg = cams[i]->backgroundColor;
-            glClearColor(bg.r, bg.g, bg.b, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        } else {
-            glClear(GL_DEPTH_BUFFER_BIT);
-        }
-        drawCamera(*cams[i]);
-    }
+    for (size_t i = 0; i < cams.size(); ++i) drawCamera(*cams[i], i == 0);
     drawList(list, width, height);
     drawOverlay(overlay, uiScale);
     haveFrame = true;

@@ -368,6 +368,36 @@ void pictureYard(Painter& p) {  // the play yard: a toy robot, a thrown ball and
     p.line({70, 72}, {82, 64}, 4, kWhite);
 }
 
+// The tutorial's hand: a cartoon hand pointing up, its fingertip at (42, 5)
+// of its 100 x 120 box (where a scene puts the image's pivot), in a blue
+// cuff. Each piece is drawn first a little larger in the outline's brown,
+// then in skin, so the hand stands out on the grey yard and the green grass.
+void pictureHand(Painter& p) {
+    const Color skin = hex(0xFFD3B0), shade = hex(0xF2B48C), ink = hex(0x8A4B2A), nail = hex(0xFFEDE0);
+    const float o = 3.5f;  // the outline's width
+    auto shapes = [&](float grow, Color finger, Color palm) {
+        p.line({42, 16}, {42, 66}, 22 + 2 * grow, finger);                  // the pointing finger
+        p.line({30, 84}, {16, 66}, 17 + 2 * grow, palm);                    // the thumb
+        p.box(26 - grow, 50 - grow, 62 + 2 * grow, 52 + 2 * grow, 20 + grow, palm);
+        for (int i = 0; i < 3; ++i)                                          // the folded fingers
+            p.circle({60 + 12.0f * static_cast<float>(i), 58 + 4.0f * static_cast<float>(i)}, 10.5f - static_cast<float>(i) + grow, palm);
+    };
+    shapes(o, ink, ink);
+    p.box(27 - o, 92 - o, 58 + 2 * o, 26 + 2 * o, 7 + o, ink);
+    shapes(0, skin, skin);
+    // Creases between the folded fingers, a nail on the pointing one.
+    for (int i = 0; i < 2; ++i) {
+        float x = 66 + 12.0f * static_cast<float>(i);
+        p.line({x, 54 + 4.0f * static_cast<float>(i)}, {x, 64 + 4.0f * static_cast<float>(i)}, 2.5f, shade);
+    }
+    p.line({53, 50}, {53, 68}, 2.5f, shade);  // the pointing finger's side
+    p.arc({22, 70}, 14, 10, 70, 2.5f, shade);   // the thumb's fold
+    p.box(35, 9, 14, 12, 5, nail);
+    // The cuff.
+    p.box(27, 92, 58, 26, 7, hex(0x4D96FF));
+    p.box(27, 99, 58, 5, 2, hex(0xBDE8FF));
+}
+
 void symbolNext(Painter& p) {  // next: an arrow pointing on
     p.line({16, 50}, {62, 50}, 18, kWhite);
     p.polygon({{52, 18}, {90, 50}, {52, 82}}, kWhite);
@@ -398,6 +428,7 @@ const PictureDef kPictures[] = {
     {"pictureVroom", 200, 140, pictureVroom},       {"pictureObstacles", 200, 140, pictureObstacles},
     {"pictureYard", 200, 140, pictureYard},         {"symbolNext", 100, 100, symbolNext},
     {"symbolAgain", 100, 100, symbolAgain},         {"symbolHome", 100, 100, symbolHome},
+    {"pictureHand", 100, 120, pictureHand},
 };
 
 const PictureDef* find(const std::string& name) {

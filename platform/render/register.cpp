@@ -232,6 +232,17 @@ void registerTypes(Registry& r) {
         .field("sortingOrder", &TextMesh::sortingOrder)
         .field("outlineWidth", &TextMesh::outlineWidth);
     r.add<Light>("Light").field("color", &Light::color).field("intensity", &Light::intensity).field("ambient", &Light::ambient);
+    r.add<Environment>("Environment")
+        .field("sky", &Environment::sky)
+        .field("horizonColor", &Environment::horizonColor)
+        .field("zenithColor", &Environment::zenithColor)
+        .field("clouds", &Environment::clouds)
+        .field("haze", &Environment::haze)
+        .field("hazeStart", &Environment::hazeStart)
+        .field("hazeEnd", &Environment::hazeEnd)
+        .field("shadows", &Environment::shadows)
+        .field("shadowDistance", &Environment::shadowDistance)
+        .field("shadowStrength", &Environment::shadowStrength);
 
     // The simulations run after the game's updates, so an effect started or a
     // state asked for this frame moves this frame.

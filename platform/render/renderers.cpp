@@ -1,5 +1,6 @@
 #include "platform/render/renderers.h"
 
+#include "platform/core/camera.h"
 #include "platform/core/log.h"
 #include "platform/render/mesh.h"
 
@@ -57,5 +58,30 @@ const std::vector<TextMesh*>& TextMesh::live() { return liveOf<TextMesh>(); }
 void Light::onEnable() { LiveAccess::join(liveOf<Light>(), this); }
 void Light::onDisable() { LiveAccess::leave(liveOf<Light>(), this); }
 const std::vector<Light*>& Light::live() { return liveOf<Light>(); }
+
+// ---- the environment -----------------------------------------------------------------
+
+const Environment* Environment::forCamera(const Camera& cam) {
+    const Environment* scene = nullptr;
+    for (const Environment* e : live()) {
+        if (&e->entity() == &cam.entity()) return e;
+        if (!scene && !e->entity().getComponent<Camera>()) scene = e;
+    }
+    return scene;
+}
+
+void Environment::onEnable() {
+    // Out-of-range settings are drawn clamped; they are said once, with where.
+    auto say = [this](const std::string& what) { log::error("Environment on '" + entity().path() + "': " + what); };
+    if (clouds < 0 || clouds > 1) say("clouds " + std::to_string(clouds) + " is outside 0 to 1");
+    if (shadowStrength < 0 || shadowStrength > 1) say("shadowStrength " + std::to_string(shadowStrength) + " is outside 0 to 1");
+    if (hazeStart < 0) say("hazeStart " + std::to_string(hazeStart) + " is below 0");
+    if (hazeEnd != 0 && hazeEnd <= hazeStart)
+        say("hazeEnd " + std::to_string(hazeEnd) + " is not beyond hazeStart " + std::to_string(hazeStart));
+    if (shadowDistance <= 0) say("shadowDistance " + std::to_string(shadowDistance) + " is not above 0");
+    LiveAccess::join(liveOf<Environment>(), this);
+}
+void Environment::onDisable() { LiveAccess::leave(liveOf<Environment>(), this); }
+const std::vector<Environment*>& Environment::live() { return liveOf<Environment>(); }
 
 }  // namespace ty

@@ -1,11 +1,12 @@
 #pragma once
-// Lines, sprites, world text and the scene's light.
+// Lines, sprites, world text, the scene's light and how a 3D scene is dressed.
 //
 //   entity Guide { LineRenderer { positions: [(0, 0.1, 0), (4, 0.1, 2)], startWidth: 0.2,
 //                                 startColor: "#000000", endColor: "#000000" } }
 //   entity Sensor { SpriteRenderer { sprite: circle, color: "#FFFFFF80", size: (2, 2) } }
 //   entity Label { TextMesh { text: "<b>7</b>", fontSize: 64, characterSize: 0.1, color: "#FFFFFF" } }
 //   entity Sun { rotation: (50, -30, 0)  Light { } }
+//   entity Environment { Environment { clouds: 0.6, hazeStart: 60, hazeEnd: 220 } }
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "platform/render/material.h"
 
 namespace ty {
+
+class Camera;
 
 // A ribbon through points that always faces the camera.
 class LineRenderer : public Component {
@@ -117,6 +120,40 @@ public:
     void onEnable() override;
     void onDisable() override;
     static const std::vector<Light*>& live();
+
+private:
+    size_t liveIndex_ = kNotLive;
+    friend struct LiveAccess;
+};
+
+// How a 3D scene is dressed: a sky (a gradient from the horizon up, with
+// soft clouds) instead of the camera's flat background colour, haze that
+// fades the distance into the sky's horizon colour, and soft shadows on the
+// ground under what stands on it, leaning away from the scene's light. One
+// on a camera's own entity dresses that camera;
+// otherwise the first one in the scene on an entity without a camera dresses
+// every camera. A scene without one draws as it always did. The sky is drawn
+// only by the camera that clears the screen (the lowest depth).
+class Environment : public Component {
+public:
+    // Set by the scene.
+    bool sky = true;
+    Color horizonColor{0.86f, 0.94f, 1.0f, 1};  // the sky at the horizon, and the haze's colour
+    Color zenithColor{0.30f, 0.60f, 0.95f, 1};  // the sky straight up
+    float clouds = 0.5f;                         // share of the sky under cloud: 0 none, 1 overcast
+    bool haze = true;
+    float hazeStart = 40;                        // metres from the camera where the haze begins
+    float hazeEnd = 0;                           // metres where only haze is seen; 0: the camera's far plane
+    bool shadows = true;
+    float shadowDistance = 45;                   // metres from the camera that shadows reach (fading out towards it)
+    float shadowStrength = 0.6f;                 // how dark a shadow is at its middle: 0 none, 1 black
+
+    // The one that dresses this camera, or null.
+    static const Environment* forCamera(const Camera& cam);
+
+    void onEnable() override;
+    void onDisable() override;
+    static const std::vector<Environment*>& live();
 
 private:
     size_t liveIndex_ = kNotLive;

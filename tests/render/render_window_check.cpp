@@ -19,6 +19,7 @@
 #include "platform/input/input.h"
 #include "platform/render/draw2d.h"
 #include "platform/render/particles.h"
+#include "platform/render/renderers.h"
 #include "platform/render/text.h"
 #include "platform/render/window.h"
 
@@ -328,6 +329,76 @@ TEST(RenderWindow, ALaterCameraDrawsOverTheFirstWithoutClearingIt) {
     EXPECT_TRUE(near(img.pixel(static_cast<int>(p.x), static_cast<int>(p.y)), {1, 0, 1, 1}, 0.02f));
     // The main camera's picture is still there around it.
     EXPECT_TRUE(near(at(img, onScreen("/BlueBall")), hex("#2F80ED"), 0.02f));
+}
+
+// The scene dressed by an Environment for one test, undressed again after.
+class Dressed : public ::testing::Test {
+protected:
+    Environment* env = nullptr;
+    void SetUp() override {
+        Entity* e = world().createEntity("Environment");
+        env = e->addComponent<Environment>();
+    }
+    void TearDown() override {
+        world().destroy(world().find("/Environment"));
+        world().frame(kFrame);
+    }
+    static Color brightness(const render::Image& img, std::initializer_list<Vector3> points) {
+        Color sum{0, 0, 0, 0};
+        for (Vector3 p : points) {
+            Vector3 s = Camera::main()->worldToScreenPoint(p);
+            Color c = img.pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+            sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, 1};
+        }
+        return sum;
+    }
+};
+
+TEST_F(Dressed, TheSkyDeepensUpwardsInsteadOfTheFlatBackground) {
+    env->haze = env->shadows = false;
+    env->clouds = 0;
+    render::Image img = frameAndShot("dressed_sky");
+    const Color background{0.53f, 0.81f, 0.98f, 1};
+    // The camera looks 12 degrees down: the top of the screen is some 18
+    // degrees above the horizon, the horizon a third of the way down.
+    // Just under the horizon (beyond the ground's far edge): the horizon's colour.
+    const Vector3 low3 = Camera::main()->worldToScreenPoint({12, 2.5f, 110});
+    const Color top = img.pixel(640, 2), low = img.pixel(static_cast<int>(low3.x), static_cast<int>(low3.y));
+    EXPECT_FALSE(near(top, background, 0.03f)) << show(top);
+    EXPECT_LT(top.r, low.r - 0.1f) << "top " << show(top) << ", low " << show(low);
+    EXPECT_GT(top.b, 0.85f) << show(top);
+    EXPECT_TRUE(near(low, env->horizonColor, 0.02f)) << "at the horizon: " << show(low);
+}
+
+TEST_F(Dressed, HazeTurnsTheDistanceIntoTheHorizonColour) {
+    env->sky = env->shadows = false;
+    env->hazeStart = 0;
+    env->hazeEnd = 6;  // the red box and the blue ball are some 11 m away
+    render::Image img = frameAndShot("dressed_haze");
+    struct Case {
+        const char* what;
+        Vector2 where;
+    } cases[] = {{"the lit red box", onScreen("/RedBox")}, {"the flat blue ball", onScreen("/BlueBall")}};
+    for (const Case& c : cases) EXPECT_TRUE(near(at(img, c.where), env->horizonColor, 0.03f)) << c.what << ": " << show(at(img, c.where));
+    // The camera's own background stays where nothing is drawn.
+    EXPECT_TRUE(near(img.pixel(640, 2), {0.53f, 0.81f, 0.98f, 1}, 0.02f)) << show(img.pixel(640, 2));
+}
+
+TEST_F(Dressed, AThingStandingOnTheGroundCastsASoftShadowThere) {
+    env->sky = env->haze = false;
+    env->setEnabled(false);
+    render::Image plain = frameAndShot("dressed_plain");
+    env->setEnabled(true);
+    render::Image dressed = frameAndShot("dressed_shadow");
+    // Grass round the red box's foot (its shadow), and grass far from
+    // anything that stands (none).
+    const auto foot = {Vector3{-3.9f, 0, -0.85f}, Vector3{-2.1f, 0, -0.85f}, Vector3{-3, 0, -0.95f}, Vector3{-4.1f, 0, 0}};
+    const auto open = {Vector3{0.5f, 0, -1.5f}, Vector3{-1, 0, 3.5f}};
+    const Color footPlain = brightness(plain, foot), footDressed = brightness(dressed, foot);
+    const Color openPlain = brightness(plain, open), openDressed = brightness(dressed, open);
+    EXPECT_LT(footDressed.g, footPlain.g - 0.12f) << "by the box's foot: " << footDressed.g << " against " << footPlain.g;
+    EXPECT_GT(footDressed.g, 0.3f) << "a shadow, not a black hole";
+    EXPECT_NEAR(openDressed.g, openPlain.g, 0.03f) << "open grass";
 }
 
 TEST(RenderWindow, ParticlesAreSimulatedAndDrawn) {

@@ -308,6 +308,24 @@ async function main() {
     const after = (await page.probe('prefs Game1NumberZnak')).value;
     check('progress is kept across a reload', before === 1 && after === 1, `Game1NumberZnak ${before} before, ${after} after`);
 
+    // A dressed scene through WebGL 2: the runner's level has a sky that
+    // deepens upwards (its shader built), not the flat background.
+    b = await page.button('/Canvas/Buttons/Game7');
+    await page.tap(b.px, b.py);
+    await page.waitFor(`JSON.parse(Module.ccall('truckyard_probe','string',['string'],['scene'])).scene==='Game1_Menu_NumberZnak'`, 10, 'the operation menu');
+    b = await page.button('/Canvas/Operations/Minus');
+    await page.tap(b.px, b.py);
+    await page.waitFor(`JSON.parse(Module.ccall('truckyard_probe','string',['string'],['scene'])).scene==='Game1_Menu_Number'`, 10, 'the level menu');
+    b = await page.button('/Canvas/Levels/Level1');
+    await page.tap(b.px, b.py);
+    await page.waitFor(`JSON.parse(Module.ccall('truckyard_probe','string',['string'],['scene'])).scene==='Game1_Level_NumberZnak'`, 10, 'the runner level');
+    await sleep(800);
+    const level = await page.screenshot('runner_dressed');
+    // The top of the sky and just above the horizon, right of the progress bar.
+    const top = level.at(1000, 3), low = level.at(1000, 70);
+    check('the runner level shows its sky', top[2] > 200 && top[0] < low[0] - 15, `top ${top.slice(0, 3)}, near the horizon ${low.slice(0, 3)}`);
+    await page.load(url);  // back to the hub
+
     // A tablet held upright: the canvas follows, and the hub still fits.
     await page.size(720, 1280);
     await sleep(500);
