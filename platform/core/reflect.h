@@ -33,6 +33,10 @@ public:
     // The object a Path value names; null with a message when there is none.
     virtual Object* resolvePath(const Value& path, std::string& error) = 0;
     virtual TemplateRef loadTemplate(const std::string& name, std::string& error) = 0;
+    // Where a value came from, for a problem that is logged while the file
+    // still loads ("Name.scene:12: "); "line 12: " when only
+    // the line is known, empty when not from a file.
+    virtual std::string where(const Value& v) const { return v.line > 0 ? "line " + std::to_string(v.line) + ": " : ""; }
 };
 
 // A context for run-time values: paths from the scene roots, templates from

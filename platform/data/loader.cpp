@@ -72,7 +72,8 @@ struct Built {
 
 class FileContext : public ConvertContext {
 public:
-    FileContext(const std::vector<Entity*>& roots, TemplateLibrary* lib) : roots_(roots), lib_(lib) {}
+    FileContext(const std::vector<Entity*>& roots, TemplateLibrary* lib, const std::string& file)
+        : roots_(roots), lib_(lib), file_(file) {}
     Entity* here = nullptr;
 
     Object* resolvePath(const Value& path, std::string& error) override {
@@ -111,9 +112,14 @@ public:
         return lib_->get(name, error);
     }
 
+    // Only the file and line: a template's entities have other paths in
+    // each instance, and the place is what the author looks for.
+    std::string where(const Value& v) const override { return file_ + ":" + std::to_string(v.line) + ": "; }
+
 private:
     const std::vector<Entity*>& roots_;
     TemplateLibrary* lib_;
+    const std::string& file_;
 };
 
 std::string where(const FileDesc& f, int line, const std::string& entityPath, const std::string& field) {
@@ -263,7 +269,7 @@ std::vector<Entity*> buildFile(World& world, const FileDesc& file, Entity* paren
     }
     // Fields second, once every entity exists, so references can point
     // anywhere in the file.
-    FileContext ctx(roots, templates);
+    FileContext ctx(roots, templates, file.file);
     for (const Built& b : built) {
         ctx.here = b.entity;
         std::set<std::string> seenProperties;

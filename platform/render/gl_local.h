@@ -11,6 +11,7 @@
 //                    particles) and the debug overlay
 //   gl_shadows.cpp   soft shadows on the ground under what stands on it
 //   gl_sky.cpp       the sky behind a dressed scene
+//   gl_textures.cpp  the ground's surface textures (texture_gen.h) on the GPU
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>  // the browser's WebGL 2
 // WebGL keeps no program binaries: the program cache is off there, so these
@@ -75,8 +76,10 @@ struct InstanceData {
     float normal[9];
     float color[4];
     float lit;
+    float texture[4];  // the scale along u and v, the space (0: none, 1: the mesh's UVs, 2: the world's), unused
 };
-static_assert(sizeof(InstanceData) == 30 * sizeof(float));
+static_assert(sizeof(InstanceData) == 34 * sizeof(float));
+constexpr GLuint kSurfaceUnit = 1;  // the texture unit of meshes' surface textures (quads use 0)
 
 // A mesh on the GPU, kept in Mesh::gpu. GL names are freed by the renderer
 // (the mesh may go when no context is current), and only while the context
@@ -202,6 +205,11 @@ struct Renderer::Impl {
     GLuint boundTexture = 0;
     FrameStats* stats = nullptr;
     std::vector<InstanceData> instances;
+    // Surface textures by name, each made on the CPU and uploaded the first
+    // time a mesh shows it; 0 for a name that draws none (gl_textures.cpp).
+    std::unordered_map<std::string, GLuint> surfaceTextures;
+    GLuint surfaceTexture(const std::string& name);
+    void releaseSurfaceTextures();
     std::unordered_map<std::string, bool> warnedSprites;
 
     bool init(bool wantGles, int msaa, const std::string& programCachePath, std::string& error);

@@ -20,6 +20,7 @@ namespace ty::render::detail {
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 iModel0;
 layout(location = 4) in vec4 iModel1;
 layout(location = 5) in vec4 iModel2;
@@ -29,12 +30,24 @@ layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in float iLit;
+layout(location = 12) in vec4 iTexture;  // scale (u, v), space (0 none, 1 mesh, 2 world)
 uniform mat4 uViewProj;
 uniform vec3 uLightDir;     // the way the light travels
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 vFront;
 out vec4 vBack;
+out vec2 vTexCoord;
+flat out vec4 vTint;
+flat out float vTextured;
+// A surface texture's coordinates: the mesh's UVs, or the world's on the
+// plane the face turns to most (x-z for a ground).
+vec2 textureCoord(vec3 worldPos, vec3 worldNormal) {
+    if (iTexture.z < 1.5) return aUv * iTexture.xy;
+    vec3 a = abs(worldNormal);
+    vec2 p = a.y >= max(a.x, a.z) ? worldPos.xz : (a.x >= a.z ? worldPos.zy : worldPos.xy);
+    return p * iTexture.xy;
+}
 #if HAZE
 out vec3 vWorld;
 #endif
@@ -43,15 +56,18 @@ void main() {
     vec4 world = model * vec4(aPos, 1.0);
     gl_Position = uViewProj * world;
     vec4 c = iColor;
+    vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
     vec3 front = vec3(1.0), back = vec3(1.0);
     if (iLit > 0.5) {
-        vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
         float d = dot(n, -uLightDir);
         front = uAmbient + uLightColor * max(d, 0.0);
         back = uAmbient + uLightColor * max(-d, 0.0);
     }
-    vFront = vec4(c.rgb * front * c.a, c.a);
-    vBack = vec4(c.rgb * back * c.a, c.a);
+    vFront = vec4(front, c.a);
+    vBack = vec4(back, c.a);
+    vTint = c;
+    vTextured = iTexture.z;
+    vTexCoord = iTexture.z > 0.5 ? textureCoord(world.xyz, n) : vec2(0.0);
 #if HAZE
     vWorld = world.xyz;
 #endif
@@ -65,7 +81,19 @@ void main() {
 const char* const kMeshFragment = R"(
 in vec4 vFront;
 in vec4 vBack;
+in vec2 vTexCoord;
+flat in vec4 vTint;
+flat in float vTextured;
+uniform sampler2D uSurface;
 out vec4 fragColor;
+// The surface's colour before light: the tint, or a surface texture (one
+// value a mesh) in the tint. The texture's rgb is half the factor on the
+// colour; its alpha is the share of the tint (paint keeps its own colour).
+vec3 surfaceColor() {
+    if (vTextured < 0.5) return vTint.rgb;
+    vec4 t = texture(uSurface, vTexCoord);
+    return 2.0 * t.rgb * mix(vec3(1.0), vTint.rgb, t.a);
+}
 
 #if HAZE
 in vec3 vWorld;
@@ -83,7 +111,8 @@ vec4 hazed(vec4 c, vec3 world) {
 #endif
 
 void main() {
-    vec4 c = gl_FrontFacing ? vFront : vBack;
+    vec4 light = gl_FrontFacing ? vFront : vBack;
+    vec4 c = vec4(surfaceColor() * light.rgb * light.a, light.a);
 #if HAZE
     c = hazed(c, vWorld);
 #endif
@@ -117,7 +146,7 @@ GpuMesh* Renderer::Impl::upload(const Mesh& m) {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
-        for (GLuint loc = 3; loc <= 11; ++loc) {
+        for (GLuint loc = 3; loc <= 12; ++loc) {
             glEnableVertexAttribArray(loc);
             glVertexAttribDivisor(loc, 1);
         }
@@ -182,6 +211,9 @@ struct Frustum {
 
 struct MeshItem {
     GpuMesh* gpu;
+    GLuint texture;  // the plain 1 x 1 one when untextured
+    float textureScale[2];
+    float textureSpace;
     Matrix4 model;
     Color color;
     bool lit;
@@ -256,6 +288,8 @@ const Renderer::Impl::MeshProgram* Renderer::Impl::meshProgram(int variant, std:
     m.uCameraPos = glGetUniformLocation(m.id, "uCameraPos");
     m.uHaze = glGetUniformLocation(m.id, "uHaze");
     m.uHazeColor = glGetUniformLocation(m.id, "uHazeColor");
+    glUseProgram(m.id);
+    glUniform1i(glGetUniformLocation(m.id, "uSurface"), static_cast<GLint>(kSurfaceUnit));
     return &m;
 }
 
@@ -293,6 +327,7 @@ void Renderer::Impl::bindInstances(const GpuMesh& gpu, size_t firstSlot) {
         glVertexAttribPointer(7 + k, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + (16 + k * 3) * sizeof(float)));
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 25 * sizeof(float)));
     glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 29 * sizeof(float)));
+    glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 30 * sizeof(float)));
 }
 
 // ---- the pass through a camera ------------------------------------------------------------
@@ -343,8 +378,11 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
         if (!gpu) continue;
         const Material& mat = r->material;
         bool mirrored = determinant3(model) < 0;
-        meshes.push_back({gpu, model, mat.color, mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(),
-                          depthOf(centre), worldBox(model, *mesh)});
+        GLuint texture = surfaceTexture(mat.texture);
+        float space = mat.texture.empty() || !texture ? 0.0f : (mat.textureSpace == TextureSpace::World ? 2.0f : 1.0f);
+        meshes.push_back({gpu, texture, {mat.textureScale.x, mat.textureScale.y}, space, model, mat.color,
+                          mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(), depthOf(centre),
+                          worldBox(model, *mesh)});
         if (mat.inTransparentPass())
             blended.push_back({ItemKind::Mesh, mat.queue(), meshes.back().distance, meshes.size() - 1, nullptr});
         else
@@ -365,6 +403,8 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
         if (p->particleCount() > 0) blended.push_back({ItemKind::Particles, 3000, depthOf(p->transform().position()), 0, p});
 
     // Opaque: by queue, then by mesh (one instanced draw each), nearer first.
+    // A change of texture starts another draw but does not reorder: near to
+    // far keeps the ground under a road from being textured for nothing.
     std::sort(opaque.begin(), opaque.end(), [&](size_t a, size_t b) {
         const MeshItem& x = meshes[a];
         const MeshItem& y = meshes[b];
@@ -390,6 +430,10 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
         normalMatrix(it.model, d.normal);
         colorTo(d.color, it.color);
         d.lit = it.lit ? 1.0f : 0.0f;
+        d.texture[0] = it.textureScale[0];
+        d.texture[1] = it.textureScale[1];
+        d.texture[2] = it.textureSpace;
+        d.texture[3] = 0;
         slot[i] = instances.size();
         instances.push_back(d);
     };
@@ -409,7 +453,9 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
         size_t j = i + 1;
         while (j < opaque.size()) {
             const MeshItem& m = meshes[opaque[j]];
-            if (m.gpu != first.gpu || m.cullBack != first.cullBack || m.mirrored != first.mirrored || m.queue != first.queue) break;
+            if (m.gpu != first.gpu || m.texture != first.texture || m.cullBack != first.cullBack || m.mirrored != first.mirrored ||
+                m.queue != first.queue)
+                break;
             ++j;
         }
         batches.push_back({first.gpu, slot[opaque[i]], static_cast<GLsizei>(j - i)});
@@ -454,6 +500,9 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
     };
     auto drawMeshes = [&](const MeshItem& first, size_t firstSlot, GLsizei count) {
         bindInstances(*first.gpu, firstSlot);
+        glActiveTexture(GL_TEXTURE0 + kSurfaceUnit);
+        glBindTexture(GL_TEXTURE_2D, first.texture);
+        glActiveTexture(GL_TEXTURE0);
         if (first.cullBack) glEnable(GL_CULL_FACE);
         else glDisable(GL_CULL_FACE);
         glFrontFace(first.mirrored ? GL_CCW : GL_CW);

@@ -128,6 +128,7 @@ bool Renderer::Impl::init(bool wantGles, int msaa, const std::string& programCac
 void Renderer::Impl::release() {
     if (!meshPrograms[kMeshPlain].id && !quadPrograms[kShapeRect].id && !quadVertex) return;
     texts.clear();
+    releaseSurfaceTextures();
     collectGarbage();
     releaseTargets();
     lastList.clear();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -19,6 +20,7 @@
 #include "platform/render/animator.h"
 #include "platform/render/material.h"
 #include "platform/render/library.h"
+#include "platform/render/texture_gen.h"
 #include "platform/render/window.h"
 
 namespace ty {
@@ -51,6 +53,13 @@ Value encodeRecord(const T& v) {
     if (const StructInfo* s = structInfo(typeid(T)))
         for (const auto& f : s->fields) out.fields.emplace_back(f.name, f.get(&v));
     return out;
+}
+
+// A problem in data that is logged, not refused: once for each place, however
+// often a template that holds it is built.
+void reportOnce(const std::string& message) {
+    static std::set<std::string> said;
+    if (said.insert(message).second) log::error(message);
 }
 
 std::string known(const std::map<std::string, Material>& m) {
@@ -117,6 +126,15 @@ bool Codec<Material>::fromValue(const Value& v, Material& out, ConvertContext& c
         }
     }
     if (!decodeRecord(v, m, ctx, err, "base")) return false;
+    if (!m.texture.empty() && !render::surfaceTextureExists(m.texture)) {
+        // Not worth refusing the scene for: the surface shows its colour.
+        const Value* named = v.field("texture");
+        std::string names;
+        for (const std::string& n : render::surfaceTextureNames()) names += (names.empty() ? "" : ", ") + n;
+        reportOnce(ctx.where(named ? *named : v) + "unknown texture '" + m.texture + "' (textures: " + names +
+                   "); the surface is drawn in its plain colour");
+        m.texture.clear();
+    }
     out = std::move(m);
     return true;
 }

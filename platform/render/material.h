@@ -8,12 +8,26 @@
 //   MeshRenderer { material: asset("TruckRed") }          # a named one
 //   MeshRenderer { material: { base: "Road", renderQueue: 3002 } }
 //   MeshRenderer { material: "#FFCC00" }                   # lit, this colour
+//   MeshRenderer { material: { color: "#7BD389", texture: "grass", textureScale: (0.3, 0.3), textureSpace: World } }
+//
+// A texture (one of texture_gen.h's, drawn in code) shows the colour as a
+// tint: grass in the material's green, tarmac in its grey. A name that is
+// not a texture is logged with the file and line, and the surface keeps its
+// plain colour.
 #include <string>
 
 #include "platform/core/math.h"
 #include "platform/core/reflect.h"
 
 namespace ty {
+
+// Where a texture's coordinates come from.
+enum class TextureSpace {
+    Mesh,   // the mesh's UVs times the scale: tiles per UV unit (a box's or a plane's face is one unit)
+    World,  // the world's coordinates on the plane a face turns to most (x-z for a ground, a wall's
+            // upright plane for its sides) times the scale: tiles per world unit, seamless across
+            // pieces laid side by side and the same however a piece is scaled
+};
 
 enum class Shading {
     Lit,   // lambert from the scene's directional light, plus ambient
@@ -27,6 +41,9 @@ struct Material {
     bool transparent = false;      // blended by its alpha, drawn back to front after the opaque queue
     bool doubleSided = false;      // draw back faces too (lit from whichever side faces the camera)
     int renderQueue = -1;          // draw order; -1 takes 2000 (opaque) or 3000 (transparent)
+    std::string texture;           // a surface texture by name ("grass", "road", ...); empty: the plain colour
+    Vector2 textureScale{1, 1};    // tiles per UV unit (Mesh) or per world unit (World), along u and v
+    TextureSpace textureSpace = TextureSpace::Mesh;
 
     static Material lit(Color c) {
         Material m;

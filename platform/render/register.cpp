@@ -119,6 +119,7 @@ animation PopIn { clips: [{ name: "PopIn", length: 0.35, tracks: [
 
 void registerTypes(Registry& r) {
     r.addEnum<Shading>("Shading", names({"Lit", "Flat"}));
+    r.addEnum<TextureSpace>("TextureSpace", names({"Mesh", "World"}));
     r.addEnum<Primitive>("Primitive", names({"none", "box", "sphere", "cylinder", "capsule", "plane", "quad"}));
     r.addEnum<SpriteShape>("SpriteShape", names({"square", "circle", "roundedSquare", "star", "triangle", "heart"}));
     r.addEnum<TextAnchor>("TextAnchor", names({"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
@@ -146,7 +147,10 @@ void registerTypes(Registry& r) {
         .field("shading", &Material::shading)
         .field("transparent", &Material::transparent)
         .field("doubleSided", &Material::doubleSided)
-        .field("renderQueue", &Material::renderQueue);
+        .field("renderQueue", &Material::renderQueue)
+        .field("texture", &Material::texture)
+        .field("textureScale", &Material::textureScale)
+        .field("textureSpace", &Material::textureSpace);
     r.addStruct<ParticleBurst>("ParticleBurst")
         .field("time", &ParticleBurst::time)
         .field("minCount", &ParticleBurst::minCount)
