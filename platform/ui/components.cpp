@@ -63,7 +63,9 @@ Color Button::currentTint() const {
 float Button::drawnScale() const {
     if (isShownPressed()) return pressedScale;
     if (!(breathe > 0) || !(breathePeriod > 0) || !interactable) return 1;
-    double t = time::sinceStart() - shownAt_;
+    const double now = time::sinceStart(), press = ui::lastPressTime();
+    double t = now - (press <= now ? std::max(shownAt_, press) : shownAt_);
+    if (breatheFor > 0 && t >= std::ceil(breatheFor / breathePeriod) * breathePeriod) return 1;
     float phase = static_cast<float>(std::fmod(t, static_cast<double>(breathePeriod)) / breathePeriod);
     // Out and back in one period, easing at both ends (a cosine from its low point).
     return 1 + breathe * 0.5f * (1 - std::cos(phase * 2 * mathf::kPi));
@@ -134,6 +136,7 @@ void registerTypes(Registry& r) {
         .field("pressedScale", &Button::pressedScale)
         .field("breathe", &Button::breathe)
         .field("breathePeriod", &Button::breathePeriod)
+        .field("breatheFor", &Button::breatheFor)
         .property<float>("drawnScale", [](const Button& b) { return b.drawnScale(); }, nullptr)
         .property<bool>("pressed", [](const Button& b) { return b.isShownPressed(); }, nullptr)
         .button([](Component* c) { return &static_cast<Button*>(c)->onClick; });

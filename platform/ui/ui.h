@@ -194,7 +194,11 @@ private:
 // its children swell by up to that share of their size and back, slowly
 // (one breath every breathePeriod seconds, from its rest size when it
 // shows), and stop while held. Like the press, the breath is only drawn:
-// the layout, the hit area and ui::layoutFaults use the rest size.
+// the layout, the hit area and ui::layoutFaults use the rest size. It
+// breathes for breatheFor seconds (whole breaths) after it shows or after the
+// last press anywhere on the screen, then rests, so that a screen left alone
+// stops drawing new frames (a tablet on the hub keeps its battery); 0 keeps
+// it breathing.
 class Button final : public Component {
 public:
     CallbackList onClick;
@@ -205,6 +209,7 @@ public:
     float pressedScale = 0.93f;
     float breathe = 0;            // share of the size, 0.035 for a gentle 3.5 %; 0: still
     float breathePeriod = 2.4f;   // seconds of one breath
+    float breatheFor = 12;        // seconds it keeps breathing after it shows or the last press
 
     // Held down by the pointer right now (pressed, not yet released or cancelled).
     bool isPressed() const { return pressed_; }
@@ -237,6 +242,10 @@ void registerTypes(Registry& r);
 // any subsystem that sends pointer events to colliders. Its first use
 // installs the UI hit test of the input layer (input::pointerOverUi).
 Subsystem& subsystem();
+
+// Game time of the last press of the mouse or a finger anywhere on the
+// screen (a very negative number before the first).
+double lastPressTime();
 
 // The element's screen rectangle (pixels, origin top left) as laid out now,
 // without the press animation; false when it is not on an active, enabled

@@ -9,6 +9,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/fingerprint.h"
 #include "platform/core/reflect.h"
+#include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
 #include "platform/render/picture.h"
@@ -468,6 +469,10 @@ void UiSystem::follow(Vector2 p) {
 }
 
 void UiSystem::pointerEvents() {
+    if (input::getMouseButtonDown(0)) lastPress_ = time::sinceStart();
+    for (int i = 0; i < input::touchCount(); ++i)
+        if (input::getTouch(i).phase == TouchPhase::Began) lastPress_ = time::sinceStart();
+
     // An overlay (the house advertising card) holds the pointer: let go of
     // any press and leave the pointer to it.
     if (input::pointerCaptured()) {
@@ -560,7 +565,10 @@ void UiSystem::redraw() { update(true); }
 
 void UiSystem::endOfFrame() { update(false); }
 
-void UiSystem::sceneUnloading() { cancel(); }
+void UiSystem::sceneUnloading() {
+    cancel();
+    lastPress_ = -1e9;  // the next scene's buttons breathe from when they show
+}
 
 void UiSystem::sceneLoaded() { update(false); }
 
@@ -573,6 +581,8 @@ namespace ui {
 using detail::Node;
 
 Subsystem& subsystem() { return detail::service(); }
+
+double lastPressTime() { return detail::service().lastPress(); }
 
 bool screenRect(const Entity& e, Rect& out) {
     for (const Node& n : detail::layOut(false))

@@ -50,6 +50,8 @@ public:
     // How many times the draw list (or, headless, the joysticks' layout) was
     // built: the test of "only when something changed".
     uint64_t builds() const { return builds_; }
+    // Game time of the last press of the mouse or a finger anywhere.
+    double lastPress() const { return lastPress_; }
     // Root canvases that draw now, in drawing order.
     std::vector<const Canvas*> rootCanvases() const;
 
@@ -66,6 +68,7 @@ private:
     std::vector<Handle<Canvas>> canvases_;
     Handle<Button> pressed_;
     Source source_ = Source::None;
+    double lastPress_ = -1e9;
     int finger_ = 0;
     size_t drawn_ = 0;  // commands at the front of the list that are the UI's
     std::vector<DrawCommand> kept_;  // the UI's commands as last built

@@ -46,6 +46,34 @@ TEST_F(UiRedraw, AnUnchangedUiIsNotBuiltAgainYetIsDrawnEveryFrame) {
     EXPECT_EQ(commands().size(), drawn) << "the kept list is in every frame's list";
 }
 
+// A breathing button draws a new list every frame for a while after it shows
+// or after a press, then rests at its size and the list is kept again.
+TEST_F(UiRedraw, ABreathRestsAfterItsTimeAndAPressWakesIt) {
+    scene(R"(
+entity Canvas {
+  Canvas { }
+  entity Go { UiRect { sizeDelta: (300, 160) } Image { } Button { breathe: 0.04, breathePeriod: 0.5, breatheFor: 0.9 } }
+}
+)");
+    auto width = [] { return commands().at(0).rect.width; };
+    frames(30);  // half a second: the first breath, still breathing
+    uint64_t before = builds();
+    frames(10);
+    EXPECT_GT(builds(), before) << "breathing";
+    frames(40);  // past two whole breaths (0.9 s rounds up to 1 s)
+    before = builds();
+    frames(60);
+    EXPECT_EQ(builds(), before) << "resting: nothing new to draw";
+    EXPECT_FLOAT_EQ(width(), 300);
+    // A press anywhere, even off the button, starts it breathing again.
+    down({100, 100});
+    up({100, 100});
+    before = builds();
+    frames(10);
+    EXPECT_GT(builds(), before) << "woken by the press";
+    EXPECT_GT(width(), 300.5f);
+}
+
 struct UiChange {
     const char* what;
     std::function<void()> apply;
