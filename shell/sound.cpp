@@ -61,11 +61,15 @@ void MusicPlayer::StartMusic() {
         ty::log::warning("MusicPlayer on '" + entity().path() + "': no source or no music");
         return;
     }
-    if (!ty::audio::clipBank().find(music.name) && ty::audio::isMusicClip(music.name))
+    // Made when first played, and again after another scene's load let it go.
+    const ty::audio::Clip* made = ty::audio::clipBank().find(music.name);
+    if ((!made || made->samples.empty()) && ty::audio::isMusicClip(music.name))
         ty::audio::addClip(ty::audio::synthesizeMusic(music.name));
     s->setClip(music);
     s->setLoop(true);
     s->play();
+    // The loops of scenes before are not kept: only the one playing now.
+    ty::audio::releaseSilentMusic();
 }
 
 void SoundToggle::Toggle() {

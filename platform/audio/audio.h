@@ -99,6 +99,9 @@ Subsystem& subsystem();
 // Adds a clip to the bank at run time (and to the open device). False when
 // the bank refuses it: an empty or taken name, or no samples.
 bool addClip(Clip clip);
+// Lets the samples of the music loops that nothing plays go (a music loop is
+// made again when next played, and addClip takes it back).
+void releaseSilentMusic();
 
 // Loopback mode: mixes the next `frames` samples of output (mono, floats
 // in [-1, 1]) and returns them. Empty in every other mode.

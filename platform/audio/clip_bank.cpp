@@ -905,6 +905,23 @@ bool ClipBank::add(Clip clip) {
     return true;
 }
 
+bool ClipBank::refill(Clip& clip) {
+    const int i = indexOf(clip.name);
+    if (i < 0 || clip.samples.empty() || clip.sampleRate <= 0) return false;
+    Clip& c = *clips_[static_cast<size_t>(i)];
+    if (!c.samples.empty()) return false;
+    c = std::move(clip);
+    return true;
+}
+
+bool ClipBank::letGo(int index) {
+    if (index < 0 || index >= size()) return false;
+    Clip& c = *clips_[static_cast<size_t>(index)];
+    if (!isMusicClip(c.name)) return false;
+    std::vector<int16_t>().swap(c.samples);
+    return true;
+}
+
 ClipBank& clipBank() {
     static ClipBank bank = [] {
         ClipBank b;

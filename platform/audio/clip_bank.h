@@ -60,7 +60,8 @@ std::vector<Clip> synthesizeClips();
 Clip synthesizeMusic(std::string_view name);
 
 // Clips by name. Clips are never removed, so a clip's index and address stay
-// valid for the whole run.
+// valid for the whole run; only a music loop's samples may go while it is
+// silent (letGo) and come back when it is made again (refill).
 class ClipBank {
 public:
     // Null when there is no clip of that name.
@@ -72,6 +73,11 @@ public:
     // False (nothing added) when the name is empty or already taken, or the
     // clip has no samples or no sample rate.
     bool add(Clip clip);
+    // Moves `clip` into the clip of its name whose samples were let go; false
+    // (nothing changed) for any other clip, or one without samples.
+    bool refill(Clip& clip);
+    // Frees a music loop's samples (false for any other clip).
+    bool letGo(int index);
 
 private:
     std::vector<std::unique_ptr<Clip>> clips_;

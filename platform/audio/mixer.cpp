@@ -83,6 +83,7 @@ void Mixer::loadClips() {
     const ClipBank& bank = clipBank();
     for (int i = 0; i < bank.size(); ++i) {
         std::string why;
+        if (bank.at(i).samples.empty()) continue;  // a music loop let go
         if (!sink_->addClip(i, bank.at(i), why))
             log::warning("audio: the clip " + bank.at(i).name + " cannot be played: " + why);
     }
@@ -193,12 +194,30 @@ void Mixer::shutdown() {
 
 bool Mixer::addClip(Clip clip) {
     ClipBank& bank = clipBank();
-    if (!bank.add(std::move(clip))) return false;
-    const int index = bank.size() - 1;
+    const std::string name = clip.name;
+    if (!bank.refill(clip) && !bank.add(std::move(clip))) return false;
+    const int index = bank.indexOf(name);
     std::string why;
     if (!sink_->addClip(index, bank.at(index), why))
         log::warning("audio: the clip " + bank.at(index).name + " cannot be played: " + why);
     return true;
+}
+
+void Mixer::releaseSilentMusic() {
+    reap();
+    ClipBank& bank = clipBank();
+    for (int i = 0; i < bank.size(); ++i) {
+        const Clip& c = bank.at(i);
+        // The menus' loop stays: every menu plays it, and the game comes back
+        // to them after each game (making it again would cost more, for a moment,
+        // than keeping it).
+        if (c.samples.empty() || !isMusicClip(c.name) || c.name == kMusicClipNames[0]) continue;
+        if (std::any_of(voices_.begin(), voices_.end(), [i](const Voice& v) { return v.used && v.clip == i; })) continue;
+        sink_->removeClip(i, voices_);
+        for (Voice& v : voices_)
+            if (v.clip == i) v.clip = -1;
+        bank.letGo(i);
+    }
 }
 
 void Mixer::setVolume(float v) {
@@ -389,6 +408,7 @@ float volume() { return detail::Mixer::get().volume(); }
 void setMuted(bool on) { detail::Mixer::get().setMuted(on); }
 bool muted() { return detail::Mixer::get().muted(); }
 bool addClip(Clip clip) { return detail::Mixer::get().addClip(std::move(clip)); }
+void releaseSilentMusic() { detail::Mixer::get().releaseSilentMusic(); }
 std::vector<float> renderLoopback(size_t frames) { return detail::Mixer::get().sink().render(frames); }
 
 void declareSettings() {

@@ -57,6 +57,9 @@ public:
 
     // The bank's clip `index` becomes playable. False with a message.
     virtual bool addClip(int /*index*/, const Clip&, std::string& /*error*/) { return true; }
+    // The clip's copy goes; no voice plays it, though idle ones may still
+    // name it (`voices`).
+    virtual void removeClip(int /*index*/, std::vector<Voice>& /*voices*/) {}
     virtual bool makeVoice(Voice&) { return true; }
     virtual void freeVoice(Voice&) {}
 
@@ -93,7 +96,11 @@ public:
     bool start(AudioMode mode, const AudioOptions& options, std::string& error, bool carryOn = false);
     void shutdown();
     Sink& sink() { return *sink_; }
+    // A new clip, or the samples of a music loop that were let go.
     bool addClip(Clip clip);
+    // Lets the samples of the music loops that no voice plays go (each is
+    // made again when next played).
+    void releaseSilentMusic();
     void setVolume(float v);
     float volume() const { return volume_; }
     // Silences the output without touching the volume; kept across start().

@@ -90,8 +90,20 @@ public:
             error = "its samples were refused";
             return false;
         }
+        if (ALuint old = buffers_[static_cast<size_t>(index)]) alDeleteBuffers(1, &old);
         buffers_[static_cast<size_t>(index)] = b;
         return true;
+    }
+    void removeClip(int index, std::vector<Voice>& voices) override {
+        if (index < 0 || index >= static_cast<int>(buffers_.size()) || !buffers_[static_cast<size_t>(index)]) return;
+        // A source that still holds the buffer, even stopped, keeps it alive.
+        for (Voice& v : voices)
+            if (v.clip == index && v.source) {
+                alSourceStop(v.source);
+                alSourcei(v.source, AL_BUFFER, 0);
+            }
+        alDeleteBuffers(1, &buffers_[static_cast<size_t>(index)]);
+        buffers_[static_cast<size_t>(index)] = 0;
     }
 
     bool makeVoice(Voice& v) override {

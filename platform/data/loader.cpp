@@ -359,7 +359,23 @@ TemplateRef TemplateLibrary::get(const std::string& name, std::string& error) {
 
 TemplateRef TemplateLibrary::addFromText(const std::string& name, const std::string& text, std::string& error) {
     cache_.erase(name);
+    fromText_.insert(name);
     return finish(name, name + ".template", text, error);
+}
+
+void TemplateLibrary::forgetUnused() {
+    // A template that holds another keeps it: repeat until nothing goes.
+    for (bool gone = true; gone;) {
+        gone = false;
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            if (it->second.use_count() == 1 && !fromText_.count(it->first)) {
+                it = cache_.erase(it);
+                gone = true;
+            } else {
+                ++it;
+            }
+        }
+    }
 }
 
 TemplateRef TemplateLibrary::finish(const std::string& name, const std::string& file, const std::string& text,
@@ -444,6 +460,8 @@ void SceneCatalogue::addScene(const std::string& name, const std::string& text) 
 std::string SceneCatalogue::scenePath(const std::string& name) const { return dir_ + "/scenes/" + name + ".scene"; }
 
 bool SceneCatalogue::build(World& world, const std::string& name, std::string& error) {
+    // The running scene still holds its templates; those of earlier scenes go.
+    templates_.forgetUnused();
     std::string text;
     std::string file = scenePath(name);
     if (auto it = inMemory_.find(name); it != inMemory_.end()) {

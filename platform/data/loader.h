@@ -3,6 +3,7 @@
 // catalogue (the build order) and the template library.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,17 @@ public:
     // Adds a template from text (tests and tools).
     TemplateRef addFromText(const std::string& name, const std::string& text, std::string& error);
     void clear() { cache_.clear(); }
+    // Forgets the templates read from files that nothing holds any more (the
+    // scenes that used them are gone); they are read again when next asked
+    // for. Those added from text stay.
+    void forgetUnused();
     const std::string& directory() const { return dir_; }
 
 private:
     TemplateRef finish(const std::string& name, const std::string& file, const std::string& text, std::string& error);
     std::string dir_;
     std::map<std::string, std::shared_ptr<FileTemplate>> cache_;
+    std::set<std::string> fromText_;
 };
 
 // The scene catalogue: assets/build_order.txt lists the scene names in build

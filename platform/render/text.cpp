@@ -24,6 +24,9 @@ struct Fonts {
     bool tried = false;
     bool ok = false;
     std::string why;
+    // One font per pixel size and face, opened when first drawn. Each holds
+    // its own glyph cache and shaping tables (a few hundred kB), so all are
+    // closed when a scene loads (closeAll) and the new scene opens its own.
     std::map<std::pair<int, bool>, TTF_Font*> open;
     // Each face's file, read once: every size opens from memory, and glyphs
     // load without a file read apiece.
@@ -68,6 +71,11 @@ struct Fonts {
         if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
         open[key] = f;
         return f;
+    }
+    void closeAll() {
+        for (auto& entry : open)
+            if (entry.second) TTF_CloseFont(entry.second);
+        open.clear();
     }
 };
 Fonts& fonts() {
@@ -217,6 +225,10 @@ std::vector<TextRun> styledRuns(const std::string& text, const TextStyle& style)
 
 int outlinePadding(const TextStyle& style) {
     return style.outlineWidth > 0 ? static_cast<int>(std::ceil(style.outlineWidth * style.scale)) + 1 : 0;
+}
+
+void closeFonts() {
+    if (fonts().ok) fonts().closeAll();
 }
 
 bool fontsAvailable(std::string* why) {

@@ -38,6 +38,9 @@ int outlinePadding(const TextStyle& style);
 
 // True once the font files are open (opened on first use). Why not, otherwise.
 bool fontsAvailable(std::string* why = nullptr);
+// Closes every font size opened so far (each opens again when next drawn).
+// Called as a scene loads, on the thread that draws text.
+void closeFonts();
 // The folder the fonts come from: $TRUCKYARD_FONT_DIR, else the build's.
 std::string fontDirectory();
 

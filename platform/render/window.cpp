@@ -28,6 +28,7 @@
 #include "platform/render/gl_renderer.h"
 #include "platform/render/program_cache.h"
 #include "platform/render/sdl_input.h"
+#include "platform/render/text.h"
 
 namespace ty::render {
 
@@ -155,6 +156,9 @@ uint64_t frameSignature(int w, int h, const std::vector<std::string>& overlay, b
 
 class RenderSubsystem : public Subsystem {
 public:
+    // The font sizes of the scenes before are let go (the text images they
+    // drew stay in the atlas while shown).
+    void sceneLoaded() override { closeFonts(); }
     void pollInput() override {
         WindowState& s = st();
         if (!s.window) return;
