@@ -93,6 +93,42 @@ TEST(AudioClipBank, RefusesEmptyOrTakenNamesAndEmptyClips) {
     EXPECT_EQ(bank.names(), std::vector<std::string>{"A"});
 }
 
+// A music loop's samples can go and come back; its entry (index, address)
+// stays all the while, and nothing else can be emptied or overwritten.
+TEST(AudioClipBank, LetsAMusicLoopsSamplesGoAndTakesThemBackInPlace) {
+    ty::audio::ClipBank bank;
+    Clip effect;
+    effect.name = "COIN";
+    effect.samples = {0, 100, 0};
+    Clip loop;
+    loop.name = "MUSIC_RUNNER";
+    loop.samples = {0, 50, 60, 0};
+    ASSERT_TRUE(bank.add(effect));
+    ASSERT_TRUE(bank.add(loop));
+    const Clip* before = bank.find("MUSIC_RUNNER");
+
+    EXPECT_FALSE(bank.letGo(0)) << "an effect is never let go";
+    EXPECT_FALSE(bank.letGo(2)) << "no such clip";
+    Clip again = loop;
+    EXPECT_FALSE(bank.refill(again)) << "its samples are still there";
+    ASSERT_TRUE(bank.letGo(1));
+    EXPECT_EQ(bank.find("MUSIC_RUNNER"), before);
+    EXPECT_TRUE(before->samples.empty());
+    EXPECT_FALSE(bank.add(loop)) << "the name stays taken";
+
+    Clip unknown = loop;
+    unknown.name = "MUSIC_NONE";
+    EXPECT_FALSE(bank.refill(unknown));
+    Clip silent;
+    silent.name = "MUSIC_RUNNER";
+    EXPECT_FALSE(bank.refill(silent));
+    ASSERT_TRUE(bank.refill(again));
+    EXPECT_EQ(bank.indexOf("MUSIC_RUNNER"), 1);
+    EXPECT_EQ(bank.find("MUSIC_RUNNER"), before);
+    EXPECT_EQ(before->samples, loop.samples);
+    EXPECT_EQ(bank.size(), 2);
+}
+
 // No two clips are the same sound under two names: compared over their
 // common length, no pair is strongly alike.
 TEST(AudioClipBank, EveryClipIsDifferent) {

@@ -444,6 +444,39 @@ TEST_F(CatalogueDiskTest, ScenesAndTemplatesComeFromTheAssetDirectory) {
     w().setSceneSource(&cat);
 }
 
+// A template that no scene holds any more is read again from its file when
+// next asked for; one the running scene holds, or one added from text, stays.
+TEST_F(CatalogueDiskTest, TemplatesNothingHoldsAreReadAgainAfterTheirScenesGo) {
+    write("build_order.txt", "Hub\nYard\n");
+    write("scenes/Hub.scene", "entity Hub { Holder { item: template(\"Crate\") } }\n");
+    write("scenes/Yard.scene", "entity Yard { }\n");
+    write("templates/Crate.template", "entity Crate { scale: 3 }\n");
+    ty::data::SceneCatalogue disk(dir.string());
+    std::string err;
+    ASSERT_TRUE(disk.open(err)) << err;
+    w().setSceneSource(&disk);
+    ty::data::useTemplateLibrary(&disk.templates());
+    ASSERT_TRUE(disk.templates().addFromText("Note", "entity Note { scale: 2 }\n", err)) << err;
+    auto crateScale = [&] {
+        ty::Entity* c = ty::instantiate(probe<Holder>("/Hub")->item);
+        return c ? c->transform().localScale().x : 0.0f;
+    };
+    ASSERT_TRUE(w().loadSceneNow("Hub", &err)) << err;
+    EXPECT_EQ(crateScale(), 3);
+    write("templates/Crate.template", "entity Crate { scale: 5 }\n");
+    ASSERT_TRUE(w().loadSceneNow("Hub", &err)) << err;
+    EXPECT_EQ(crateScale(), 3) << "the scene that was running still held it";
+    ASSERT_TRUE(w().loadSceneNow("Yard", &err)) << err;
+    frames(1);
+    ASSERT_TRUE(w().loadSceneNow("Hub", &err)) << err;
+    EXPECT_EQ(crateScale(), 5) << "read again once nothing held it";
+    ty::TemplateRef note = disk.templates().get("Note", err);
+    ASSERT_TRUE(note) << err;
+    EXPECT_EQ(ty::instantiate(note)->transform().localScale().x, 2);
+    w().clear();
+    w().setSceneSource(&cat);
+}
+
 TEST_F(CatalogueDiskTest, BuildOrderAndFileProblemsAreReported) {
     struct Case {
         const char* order;
