@@ -277,10 +277,10 @@ Mesh& MeshFilter::editableMesh() {
     return *mesh;
 }
 
-void MeshFilter::setShape(const ShapeSpec& spec) {
-    shape = spec;
+void MeshFilter::setShape(const ShapeDesc& desc) {
+    shape = desc;
     primitive = Primitive::None;
-    mesh = shapes::shared(spec);
+    mesh = shapes::shared(desc);
 }
 
 namespace {

@@ -94,9 +94,9 @@ public:
     std::shared_ptr<Mesh> mesh;
     // A toy shape (platform/render/shapes.h) asked for by data; setShape()
     // puts its shared mesh in `mesh` and drops the primitive.
-    ShapeSpec shape;
+    ShapeDesc shape;
 
-    void setShape(const ShapeSpec& spec);
+    void setShape(const ShapeDesc& desc);
 
     // What is drawn: the code-built mesh, else the primitive's, else null.
     const Mesh* sharedMesh() const;

@@ -16,28 +16,28 @@ namespace ty {
 // A shape read from data is checked as it is read, so that a bad size is an
 // error at its line and field rather than an empty mesh.
 template <>
-struct Codec<ShapeSpec> {
+struct Codec<ShapeDesc> {
     static const char* typeName() { return "record"; }
-    static Value toValue(const ShapeSpec& v) {
+    static Value toValue(const ShapeDesc& v) {
         Value out;
         out.kind = Value::Kind::Record;
-        if (const StructInfo* s = structInfo(typeid(ShapeSpec)))
+        if (const StructInfo* s = structInfo(typeid(ShapeDesc)))
             for (const auto& f : s->fields) out.fields.emplace_back(f.name, f.get(&v));
         return out;
     }
-    static bool fromValue(const Value& v, ShapeSpec& out, ConvertContext& ctx, std::string& err) {
-        const StructInfo* s = structInfo(typeid(ShapeSpec));
+    static bool fromValue(const Value& v, ShapeDesc& out, ConvertContext& ctx, std::string& err) {
+        const StructInfo* s = structInfo(typeid(ShapeDesc));
         if (!s) {
             err = "record type is not registered";
             return false;
         }
         if (v.kind != Value::Kind::Record) {
-            err = "expected a record { ... } of ShapeSpec, got " + v.toJson();
+            err = "expected a record { ... } of ShapeDesc, got " + v.toJson();
             return false;
         }
-        ShapeSpec read = out;
+        ShapeDesc read = out;
         if (!setRecordFields(*s, &read, v, ctx, err)) return false;
-        if (std::string why = shapeSpecError(read); !why.empty()) {
+        if (std::string why = shapeDescError(read); !why.empty()) {
             err = why + ", got " + v.toJson();
             return false;
         }
@@ -135,12 +135,12 @@ void registerTypes(Registry& r) {
 
     r.addEnum<ShapeKind>("ShapeKind", names({"none", "roundedBox", "pane", "tyre", "hub", "lamp", "eyes", "smile", "crown",
                                               "bush", "pine", "roof", "fence"}));
-    r.addStruct<ShapeSpec>("ShapeSpec")
-        .field("kind", &ShapeSpec::kind)
-        .field("size", &ShapeSpec::size)
-        .field("round", &ShapeSpec::round)
-        .field("count", &ShapeSpec::count)
-        .field("seed", &ShapeSpec::seed);
+    r.addStruct<ShapeDesc>("ShapeDesc")
+        .field("kind", &ShapeDesc::kind)
+        .field("size", &ShapeDesc::size)
+        .field("round", &ShapeDesc::round)
+        .field("count", &ShapeDesc::count)
+        .field("seed", &ShapeDesc::seed);
     r.addStruct<Material>("Material")
         .field("name", &Material::name)
         .field("color", &Material::color)
@@ -199,8 +199,8 @@ void registerTypes(Registry& r) {
                                  f.mesh.reset();
                                  f.shape = {};
                              })
-        .property<ShapeSpec>("shape", [](const MeshFilter& f) { return f.shape; },
-                             [](MeshFilter& f, ShapeSpec s) { f.setShape(s); });
+        .property<ShapeDesc>("shape", [](const MeshFilter& f) { return f.shape; },
+                             [](MeshFilter& f, ShapeDesc s) { f.setShape(s); });
     r.add<MeshRenderer>("MeshRenderer").field("material", &MeshRenderer::material);
     r.add<DrawDistance>("DrawDistance").field("distance", &DrawDistance::distance).field("drawn", &DrawDistance::drawn);
     r.add<LineRenderer>("LineRenderer")

@@ -12,11 +12,11 @@
 
 namespace ty {
 
-bool ShapeSpec::operator==(const ShapeSpec& o) const {
+bool ShapeDesc::operator==(const ShapeDesc& o) const {
     return kind == o.kind && size == o.size && round == o.round && count == o.count && seed == o.seed;
 }
 
-std::string shapeSpecError(const ShapeSpec& s) {
+std::string shapeDescError(const ShapeDesc& s) {
     for (int k = 0; k < 3; ++k)
         if (!(s.size[k] > 0 && s.size[k] <= 1000))
             return "a shape's size must be above 0 and at most 1000 in x, y and z";
@@ -444,7 +444,7 @@ void fence(Builder& b, Vector3 size, int pickets) {
     b.fit(size);
 }
 
-std::shared_ptr<Mesh> make(const ShapeSpec& s) {
+std::shared_ptr<Mesh> make(const ShapeDesc& s) {
     Builder b;
     const Vector3 size = s.size;
     switch (s.kind) {
@@ -474,20 +474,20 @@ std::shared_ptr<Mesh> make(const ShapeSpec& s) {
 
 namespace shapes {
 
-std::shared_ptr<Mesh> build(const ShapeSpec& spec) {
-    if (spec.kind == ShapeKind::None || !shapeSpecError(spec).empty()) return nullptr;
-    return make(spec);
+std::shared_ptr<Mesh> build(const ShapeDesc& desc) {
+    if (desc.kind == ShapeKind::None || !shapeDescError(desc).empty()) return nullptr;
+    return make(desc);
 }
 
-std::shared_ptr<Mesh> shared(const ShapeSpec& spec) {
+std::shared_ptr<Mesh> shared(const ShapeDesc& desc) {
     using Key = std::tuple<int, float, float, float, float, int, int>;
     static std::mutex lock;
     static std::map<Key, std::shared_ptr<Mesh>> cache;
-    Key key{static_cast<int>(spec.kind), spec.size.x, spec.size.y, spec.size.z, spec.round, spec.count, spec.seed};
+    Key key{static_cast<int>(desc.kind), desc.size.x, desc.size.y, desc.size.z, desc.round, desc.count, desc.seed};
     std::lock_guard<std::mutex> hold(lock);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    auto mesh = build(spec);
+    auto mesh = build(desc);
     if (mesh) cache.emplace(key, mesh);
     return mesh;
 }

@@ -57,27 +57,27 @@ enum class ShapeKind {
     Fence,
 };
 
-struct ShapeSpec {
+struct ShapeDesc {
     ShapeKind kind = ShapeKind::None;
     Vector3 size{1, 1, 1};  // metres, what the shape fills
     float round = 0.2f;     // metres: edge or corner radius (what it means depends on the kind)
     int count = 0;          // 0: the kind's own choice
     int seed = 0;           // varies the lumps of crowns and bushes
 
-    bool operator==(const ShapeSpec& o) const;
-    bool operator!=(const ShapeSpec& o) const { return !(*this == o); }
+    bool operator==(const ShapeDesc& o) const;
+    bool operator!=(const ShapeDesc& o) const { return !(*this == o); }
 };
 
-// What is wrong with a spec (empty when nothing is): sizes above 0 and at most
+// What is wrong with a description (empty when nothing is): sizes above 0 and at most
 // 1000 m, a radius of 0 or more, a count of 0 to 64.
-std::string shapeSpecError(const ShapeSpec& spec);
+std::string shapeDescError(const ShapeDesc& desc);
 
 namespace shapes {
-// A fresh mesh of the shape (null for ShapeKind::None or a bad spec).
-std::shared_ptr<Mesh> build(const ShapeSpec& spec);
-// One mesh per distinct spec for everyone who draws it: do not edit it
+// A fresh mesh of the shape (null for ShapeKind::None or a bad description).
+std::shared_ptr<Mesh> build(const ShapeDesc& desc);
+// One mesh per distinct description for everyone who draws it: do not edit it
 // (MeshFilter::editableMesh copies it first).
-std::shared_ptr<Mesh> shared(const ShapeSpec& spec);
+std::shared_ptr<Mesh> shared(const ShapeDesc& desc);
 }  // namespace shapes
 
 // Draws the small parts of the scenery (a house's door and windows, its

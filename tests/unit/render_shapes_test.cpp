@@ -1,6 +1,6 @@
 // The toy shapes (platform/render/shapes.h): every kind is a closed surface
-// facing out, fills the size it is given, and is one shared mesh per spec;
-// specs come from scene files with an error at the line for a bad one.
+// facing out, fills the size it is given, and is one shared mesh per description;
+// descriptions come from scene files with an error at the line for a bad one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,7 +63,7 @@ double volume(const Mesh& m) {
 
 struct Case {
     const char* name;
-    ShapeSpec spec;
+    ShapeDesc desc;
     bool convex;        // every face looks away from the centre
     int maxTriangles;   // what a scenery copy may cost
 };
@@ -89,7 +89,7 @@ const Case kCases[] = {
 TEST_F(RenderShapesTest, EveryShapeIsClosedFacesOutAndFillsItsSize) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        auto mesh = shapes::build(c.spec);
+        auto mesh = shapes::build(c.desc);
         ASSERT_NE(mesh, nullptr);
         const Mesh& m = *mesh;
         ASSERT_TRUE(m.valid());
@@ -101,10 +101,10 @@ TEST_F(RenderShapesTest, EveryShapeIsClosedFacesOutAndFillsItsSize) {
         // Centred, and exactly the size asked for.
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(m.boundsCenter()[k], 0, 1e-4) << "axis " << k;
-            EXPECT_NEAR(m.boundsExtents()[k] * 2, c.spec.size[k], 1e-4) << "axis " << k;
+            EXPECT_NEAR(m.boundsExtents()[k] * 2, c.desc.size[k], 1e-4) << "axis " << k;
         }
         EXPECT_EQ(openEdges(m), 0);
-        double box = static_cast<double>(c.spec.size.x) * c.spec.size.y * c.spec.size.z;
+        double box = static_cast<double>(c.desc.size.x) * c.desc.size.y * c.desc.size.z;
         EXPECT_GT(volume(m), 0.05 * box) << "inside out, or flat";
         if (c.convex) {
             EXPECT_LE(volume(m), box * 1.0001);
@@ -210,7 +210,7 @@ TEST_F(RenderShapesTest, FiltersShareOneMeshPerShapeAndEditCopies) {
     EXPECT_NE(a->sharedMesh(), c->sharedMesh());
     EXPECT_NEAR(a->sharedMesh()->boundsExtents().z * 2, 1.1f, 1e-4);
     // Fields left out keep their defaults.
-    EXPECT_EQ(at("/D")->getComponent<MeshFilter>()->shape.round, ShapeSpec{}.round);
+    EXPECT_EQ(at("/D")->getComponent<MeshFilter>()->shape.round, ShapeDesc{}.round);
 
     // Code that edits one filter's mesh gets its own copy; the others keep
     // the shared one.
