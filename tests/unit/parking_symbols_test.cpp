@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "game_fixture.h"
 #include "games/parking/parking.h"
 #include "games/parking/parking_level.h"
 #include "platform/ads/ads.h"
@@ -38,60 +39,8 @@ namespace {
 
 constexpr int kLevels = 25;  // ParkingLevel00 .. ParkingLevel24
 
-class ParkingLevels : public ::testing::Test {
+class ParkingLevels : public gametest::RealAssetsGame<truckyard::registerParkingTypes> {
 protected:
-    static ty::data::SceneCatalogue& catalogue() {
-        static ty::data::SceneCatalogue* c = [] {
-            ty::Registry& r = ty::Registry::instance();
-            ty::registerPlatformTypes(r);
-            truckyard::registerShellTypes(r);
-            truckyard::registerParkingTypes(r);
-            ty::ads::declareSettings();
-            auto* cat = new ty::data::SceneCatalogue(TRUCKYARD_ASSET_DIR);
-            std::string error;
-            EXPECT_TRUE(cat->open(error)) << error;
-            EXPECT_TRUE(ty::render::loadAssetLibrary(TRUCKYARD_ASSET_DIR, error)) << error;
-            return cat;
-        }();
-        return *c;
-    }
-
-    void SetUp() override {
-        ty::log::setEcho(false);
-        ty::data::SceneCatalogue& cat = catalogue();
-        ty::world().clear();
-        ty::time::engine::reset();
-        ty::log::take();
-        ty::input::reset();
-        ty::physics::resetSettings();
-        std::string error;
-        ASSERT_TRUE(ty::physics::loadProjectSettings(std::string(TRUCKYARD_ASSET_DIR) + "/physics.txt", error))
-            << error;
-        ty::setPreferences(ty::makeMemoryPreferences());
-        ty::world().setSceneSource(&cat);
-        ty::data::useTemplateLibrary(&cat.templates());
-        ty::world().addSubsystem(&ty::input::subsystem());
-        ty::world().addSubsystem(&ty::ui::subsystem());
-        ty::world().addSubsystem(&ty::physics::subsystem());
-        ty::world().addSubsystem(&ty::ads::subsystem());
-        ASSERT_TRUE(ty::audio::start(ty::audio::AudioMode::Headless, error)) << error;
-        ty::screen::setSize({1280, 720});
-    }
-    void TearDown() override {
-        ty::world().clear();
-        ty::world().removeSubsystem(&ty::ads::subsystem());
-        ty::world().removeSubsystem(&ty::physics::subsystem());
-        ty::world().removeSubsystem(&ty::ui::subsystem());
-        ty::world().removeSubsystem(&ty::input::subsystem());
-        ty::audio::shutdown();
-        ty::ads::reset();
-        ty::physics::resetSettings();
-        ty::input::reset();
-        ty::world().setSceneSource(nullptr);
-        ty::data::useTemplateLibrary(nullptr);
-        ty::log::take();
-    }
-
     // The stored level `level` (template `level`; 0 is a fresh store's) and
     // its first frame.
     static void loadLevel(int level) {

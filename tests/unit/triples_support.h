@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "game_fixture.h"
 #include "games/triples/triples.h"
 #include "games/triples/triples_level.h"
 #include "games/triples/triples_piece.h"
@@ -36,60 +37,8 @@ namespace triplestest {
 
 inline constexpr float kFrame = 1.0f / 60;
 
-class TriplesGame : public ::testing::Test {
+class TriplesGame : public gametest::RealAssetsGame<truckyard::registerTriplesTypes> {
 protected:
-    static ty::data::SceneCatalogue& catalogue() {
-        static ty::data::SceneCatalogue* c = [] {
-            ty::Registry& r = ty::Registry::instance();
-            ty::registerPlatformTypes(r);
-            truckyard::registerShellTypes(r);
-            truckyard::registerTriplesTypes(r);
-            ty::ads::declareSettings();
-            auto* cat = new ty::data::SceneCatalogue(TRUCKYARD_ASSET_DIR);
-            std::string error;
-            EXPECT_TRUE(cat->open(error)) << error;
-            EXPECT_TRUE(ty::render::loadAssetLibrary(TRUCKYARD_ASSET_DIR, error)) << error;
-            return cat;
-        }();
-        return *c;
-    }
-
-    void SetUp() override {
-        ty::log::setEcho(false);
-        ty::data::SceneCatalogue& cat = catalogue();
-        ty::world().clear();
-        ty::time::engine::reset();
-        ty::log::take();
-        ty::input::reset();
-        ty::physics::resetSettings();
-        std::string error;
-        ASSERT_TRUE(ty::physics::loadProjectSettings(std::string(TRUCKYARD_ASSET_DIR) + "/physics.txt", error)) << error;
-        ty::setPreferences(ty::makeMemoryPreferences());
-        ty::world().setSceneSource(&cat);
-        ty::data::useTemplateLibrary(&cat.templates());
-        ty::world().addSubsystem(&ty::input::subsystem());
-        ty::world().addSubsystem(&ty::ui::subsystem());
-        ty::world().addSubsystem(&ty::physics::subsystem());
-        ty::world().addSubsystem(&ty::ads::subsystem());
-        ASSERT_TRUE(ty::audio::start(ty::audio::AudioMode::Headless, error)) << error;
-        ty::screen::setSize({1280, 720});
-    }
-    void TearDown() override {
-        ty::world().clear();
-        ty::world().removeSubsystem(&ty::ads::subsystem());
-        ty::world().removeSubsystem(&ty::physics::subsystem());
-        ty::world().removeSubsystem(&ty::ui::subsystem());
-        ty::world().removeSubsystem(&ty::input::subsystem());
-        ty::audio::shutdown();
-        ty::ads::reset();
-        ty::physics::resetSettings();
-        ty::input::reset();
-        ty::world().setSceneSource(nullptr);
-        ty::data::useTemplateLibrary(nullptr);
-        ty::screen::setSize({1280, 720});
-        ty::log::take();
-    }
-
     // Loads the level scene with `level` stored and runs its first frame.
     void loadLevel(int level) {
         ty::preferences().setInt(truckyard::keys::Game4MatchTriple, level);
