@@ -10,6 +10,10 @@
 //   BM_SceneFrame/N    one world().frame(1/60 s) of the loaded scene after its
 //                      first frame (budget: 1 ms for 10,000); 1,000 to
 //                      100,000 must cost in proportion
+//   BM_MemoryStream/N  the floor under BM_SceneFrame/N: reading as many bytes
+//                      as a frame of N spinners reads (the behaviour and its
+//                      order entry), one load a cache line, so the two can
+//                      be compared in the same run when memory is shared
 //   BM_SceneUnloadRoots/N  loading an empty scene over one of N root entities
 //                      (one behaviour each): the old scene's teardown, which
 //                      must cost in proportion to N
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_spinner.h"
 #include "bench/bench_support.h"
@@ -128,6 +133,18 @@ void BM_SceneFrame(benchmark::State& state) {
     state.counters["behaviours"] = static_cast<double>(count);
 }
 
+void BM_MemoryStream(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) * (sizeof(bench::BenchSpinner) + sizeof(void*));
+    std::vector<uint64_t> data(bytes / sizeof(uint64_t), 1);
+    constexpr size_t kLine = 64 / sizeof(uint64_t);
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (size_t i = 0; i < data.size(); i += kLine) sum += data[i];
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
 void BM_SceneUnloadRoots(benchmark::State& state) {
     const int64_t count = state.range(0);
     for (auto _ : state) {
@@ -156,6 +173,7 @@ BENCHMARK(BM_SceneParse)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneReplace)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemoryStream)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneUnloadRoots)->Arg(20000)->Arg(80000)->Arg(320000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
