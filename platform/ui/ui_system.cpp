@@ -747,6 +747,24 @@ std::vector<std::string> layoutFaults(const Entity* under) {
         }
         pieces.push_back({&n, drawn});
     }
+    // A piece is as big as the images under it show: a bar's round ends or a
+    // badge's icon may reach past its own rectangle.
+    for (Piece& piece : pieces) {
+        if (!enabledOn<Image>(*piece.node->entity) && !enabledOn<Button>(*piece.node->entity)) continue;
+        const size_t self = static_cast<size_t>(piece.node - nodes.data());
+        for (size_t m = self + 1; m < nodes.size(); ++m) {
+            size_t up = nodes[m].parent;
+            while (up != Node::kNone && up != self) up = nodes[up].parent;
+            if (up != self) continue;
+            const Image* img = enabledOn<Image>(*nodes[m].entity);
+            if (!img || img->color.a <= 0) continue;
+            const Rect& r = nodes[m].rect;
+            float x0 = std::min(piece.drawn.x, r.x), y0 = std::min(piece.drawn.y, r.y);
+            float x1 = std::max(piece.drawn.x + piece.drawn.width, r.x + r.width);
+            float y1 = std::max(piece.drawn.y + piece.drawn.height, r.y + r.height);
+            piece.drawn = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
     auto overlap = [&](const Rect& a, const Rect& b) {
         float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
         float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
