@@ -256,7 +256,11 @@ void World::destroyNow(Entity* root) {
     tearingDown_ = retire;
 }
 
-Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
+namespace {
+
+// A template's tree built under `parent` and not yet activated; none (and a
+// logged error) for no template or a parent that is being destroyed.
+Entity* buildDormant(World& w, const TemplateRef& t, Entity* parent) {
     if (!t) {
         log::error("instantiate: the template reference is none");
         return nullptr;
@@ -265,25 +269,22 @@ Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
         log::error("instantiate: '" + t.name() + "' cannot go under '" + parent->path() + "', which is being destroyed");
         return nullptr;
     }
-    beginBuild();
-    Entity* root = t.asset->build(*this, parent);
-    endBuild();
+    w.beginBuild();
+    Entity* root = t.asset->build(w, parent);
+    w.endBuild();
+    return root;
+}
+
+}  // namespace
+
+Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
+    Entity* root = buildDormant(*this, t, parent);
     if (root) activateBuilt(root);
     return root;
 }
 
 Entity* World::instantiate(const TemplateRef& t, Vector3 position, Quaternion rotation, Entity* parent) {
-    if (!t) {
-        log::error("instantiate: the template reference is none");
-        return nullptr;
-    }
-    if (parent && parent->destroyMarked()) {
-        log::error("instantiate: '" + t.name() + "' cannot go under '" + parent->path() + "', which is being destroyed");
-        return nullptr;
-    }
-    beginBuild();
-    Entity* root = t.asset->build(*this, parent);
-    endBuild();
+    Entity* root = buildDormant(*this, t, parent);
     if (!root) return nullptr;
     root->transform().setPosition(position);
     root->transform().setRotation(rotation);
