@@ -108,11 +108,6 @@ protected:
         ty::Entity* e = at(path);
         return e ? e->getComponent<Hearing>() : nullptr;
     }
-    // Loads a scene and fails the test when it does not load.
-    void scene(const std::string& text) {
-        std::string error;
-        ASSERT_TRUE(load(text, &error)) << error;
-    }
 };
 
 }  // namespace phystest
