@@ -53,7 +53,7 @@ protected:
         ty::data::SceneCatalogue& cat = catalogue();
         ty::world().clear();
         ty::time::engine::reset();
-        ty::time::setFixedDeltaTime(0.02f);
+        ty::time::setFixedDeltaTime(0.02f);  // the default physics step, whatever a test before set
         ty::log::take();
         ty::input::reset();
         ty::physics::resetSettings();
