@@ -305,16 +305,26 @@ void World::visit(const std::function<bool(Entity&)>& fn) const {
     }
 }
 
-Entity* World::findWithTag(std::string_view tag) const {
+namespace {
+
+// The first active entity of the walk that `match` takes.
+template <class Match>
+Entity* firstActive(const World& w, Match match) {
     Entity* found = nullptr;
-    visit([&](Entity& e) {
-        if (e.activeInHierarchy_ && e.tag_ == tag) {
+    w.visit([&](Entity& e) {
+        if (e.activeInHierarchy() && match(e)) {
             found = &e;
             return false;
         }
         return true;
     });
     return found;
+}
+
+}  // namespace
+
+Entity* World::findWithTag(std::string_view tag) const {
+    return firstActive(*this, [&](const Entity& e) { return e.tag() == tag; });
 }
 
 std::vector<Entity*> World::findAllWithTag(std::string_view tag) const {
@@ -348,15 +358,7 @@ Entity* World::find(std::string_view nameOrPath) const {
         });
         return found;
     }
-    Entity* found = nullptr;
-    visit([&](Entity& e) {
-        if (e.activeInHierarchy_ && e.name_ == nameOrPath) {
-            found = &e;
-            return false;
-        }
-        return true;
-    });
-    return found;
+    return firstActive(*this, [&](const Entity& e) { return e.name() == nameOrPath; });
 }
 
 // ---- scenes -------------------------------------------------------------------
