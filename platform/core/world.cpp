@@ -23,6 +23,19 @@ bool isRunning(uint64_t id) {
     const auto& ids = runningRoutines();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
+
+// `root` and every entity below it, each parent before its children.
+std::vector<Entity*> treeOf(Entity* root) {
+    std::vector<Entity*> all;
+    std::vector<Entity*> stack{root};
+    while (!stack.empty()) {
+        Entity* e = stack.back();
+        stack.pop_back();
+        all.push_back(e);
+        for (Entity* c : e->children()) stack.push_back(c);
+    }
+    return all;
+}
 }  // namespace
 
 World& world() {
@@ -145,14 +158,7 @@ void World::activateBuilt(Entity* root) {
 }
 
 void World::discardBuilt(Entity* root) {
-    std::vector<Entity*> all;
-    std::vector<Entity*> stack{root};
-    while (!stack.empty()) {
-        Entity* e = stack.back();
-        stack.pop_back();
-        all.push_back(e);
-        for (Entity* c : e->children_) stack.push_back(c);
-    }
+    std::vector<Entity*> all = treeOf(root);
     auto& list = root->parent_ ? root->parent_->children_ : roots_;
     list.erase(std::remove(list.begin(), list.end(), root), list.end());
     freeTree(all);
@@ -223,15 +229,8 @@ void World::destroyComponentNow(Component* c) {
 void World::destroyNow(Entity* root) {
     // Everything below goes too: first the callbacks over the whole tree, then
     // the memory, so that no callback meets a half-deleted tree.
-    std::vector<Entity*> all;
-    std::vector<Entity*> stack{root};
-    while (!stack.empty()) {
-        Entity* e = stack.back();
-        stack.pop_back();
-        all.push_back(e);
-        e->destroyMarked_ = true;
-        for (Entity* c : e->children_) stack.push_back(c);
-    }
+    std::vector<Entity*> all = treeOf(root);
+    for (Entity* e : all) e->destroyMarked_ = true;
     for (Entity* e : all)
         for (size_t i = 0; i < e->components_.size(); ++i) {
             Component& c = *e->components_[i];
