@@ -648,9 +648,10 @@ def script(number, level):
 
 
 # Screens the narrow places are checked on: upright phones and a tablet, a
-# square screen; and the wide ones, where the parts lie beside the truck.
+# square screen; and the wide ones (16:9, 16:10, 5:4, 4:3, 21:9), where the
+# parts lie beside the truck.
 NARROW_SCREENS = [(720, 1280), (1080, 1920), (1080, 2340), (768, 1024), (1024, 1024)]
-WIDE_SCREENS = [(1280, 720), (1024, 768), (2560, 1080)]
+WIDE_SCREENS = [(1280, 720), (1280, 800), (1280, 1024), (1024, 768), (2560, 1080)]
 
 
 def screens_script(levels_list):
