@@ -194,6 +194,18 @@ public:
         input::queueTouches(count);
         return true;
     }
+    bool finger(int id, const std::string& phase, float x, float y, bool withMouse, std::string&) override {
+        const Vector2 p{x, y};
+        if (withMouse) {
+            // As a phone's system does: the pointer goes there, then presses
+            // or lets go, before the finger's own event.
+            input::queuePointerMove(p, true);
+            if (phase == "down") input::queuePointerDown(0, p, true);
+            else if (phase == "up") input::queuePointerUp(0, p, true);
+        }
+        input::queueFinger(id, phase == "down" ? TouchPhase::Began : phase == "move" ? TouchPhase::Moved : TouchPhase::Ended, p);
+        return true;
+    }
     bool key(bool down, int code, std::string&) override {
         input::queueKey(code, down);
         return true;

@@ -856,6 +856,10 @@ const std::vector<Driver::Command>& Driver::commands() {
          "the same in the plane of a 2D level: the points are (x, y) at the first match's depth", 5,
          kAnyNumber, false, &Driver::drag2d},
         {"touches", "touches N", "N fingers down (0 to 10)", 1, 1, false, &Driver::touches},
+        {"finger", "finger N down|move|up X Y [mouse]",
+         "one finger by its number (0 to 9) at a screen point; the first on the screen moves the pointer; `mouse` "
+         "adds the mouse events a phone makes from it",
+         4, 5, false, &Driver::finger},
         {"key", "key down|up CODE", "a key by the game's code", 2, 2, false, &Driver::key},
         {"axis", "axis NAME VALUE", "sets a virtual axis", 2, 2, false, &Driver::axis},
         {"joystick", "joystick VALUE", "moves the active on-screen joystick", 1, 1, false, &Driver::joystick},
@@ -1326,6 +1330,17 @@ Driver::Result Driver::touches(const Args& a) {
     std::string err;
     if (!parseInt(a[0], k) || k < 0 || k > 10) return usage(a);
     if (!host_.touches(static_cast<int>(k), err)) return fail(err);
+    return {};
+}
+
+Driver::Result Driver::finger(const Args& a) {
+    long id;
+    float x, y;
+    if (!parseInt(a[0], id) || id < 0 || id > 9 || (a[1] != "down" && a[1] != "move" && a[1] != "up") ||
+        !parseFloat(a[2], x) || !parseFloat(a[3], y) || (a.size() == 5 && a[4] != "mouse"))
+        return usage(a);
+    std::string err;
+    if (!host_.finger(static_cast<int>(id), a[1], x, y, a.size() == 5, err)) return fail(err);
     return {};
 }
 

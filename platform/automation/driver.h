@@ -35,6 +35,17 @@ public:
         return false;
     }
     virtual bool touches(int count, std::string& error) = 0;
+    // One finger by its number, going down, moving or lifting at a screen
+    // point; withMouse adds the mouse events a phone's system makes from it.
+    virtual bool finger(int id, const std::string& phase, float x, float y, bool withMouse, std::string& error) {
+        (void)id;
+        (void)phase;
+        (void)x;
+        (void)y;
+        (void)withMouse;
+        error = "this run has no fingers";
+        return false;
+    }
     virtual bool key(bool down, int code, std::string& error) = 0;
     virtual bool axis(const std::string& name, float value, std::string& error) = 0;
     virtual bool joystick(float value, std::string& error) = 0;
@@ -156,6 +167,7 @@ private:
     Result drag(const Args& a);
     Result drag2d(const Args& a);
     Result touches(const Args& a);
+    Result finger(const Args& a);
     Result key(const Args& a);
     Result axis(const Args& a);
     Result joystick(const Args& a);

@@ -141,13 +141,23 @@ float getAxis(const std::string& name) {
     if (name == "Horizontal") fromKeys = keyAxis(kLeft, 'a', kRight, 'd');
     else if (name == "Vertical") fromKeys = keyAxis(kDown, 's', kUp, 'w');
     else if (name == "Jump") fromKeys = s.keys.count(keycode::Space) ? 1.0f : 0.0f;
-    else if (name == "Mouse X") fromKeys = s.pointerDelta.x * 0.1f;
-    else if (name == "Mouse Y") fromKeys = -s.pointerDelta.y * 0.1f;  // up is positive
+    else if (name == "Mouse X") fromKeys = pointerAxes(s.pointerDelta).x;
+    else if (name == "Mouse Y") fromKeys = pointerAxes(s.pointerDelta).y;
     else if (name == "Mouse ScrollWheel") fromKeys = s.scroll;
     auto it = s.virtualAxes.find(name);
     float fromVirtual = it == s.virtualAxes.end() ? 0.0f : it->second;
     // An on-screen control and the keyboard both steer; the stronger wins.
     return std::fabs(fromVirtual) > std::fabs(fromKeys) ? fromVirtual : fromKeys;
+}
+
+Vector2 pointerAxes(Vector2 pixels) {
+    return {pixels.x * kPointerAxisPerPixel, -pixels.y * kPointerAxisPerPixel};  // screen y runs down; up is positive
+}
+float pinchAsScroll(float pixels) {
+    const Vector2 size = screenSize();
+    const float shorter = std::min(size.x, size.y);
+    if (!(shorter > 0)) return 0;
+    return pixels / (shorter * kPinchScreenSharePerNotch);
 }
 
 DeviceType deviceType() { return st().device; }
