@@ -31,6 +31,11 @@ struct State {
     float scroll = 0;
     std::vector<Touch> touches;
     std::set<int> pointerFingers;  // fingers put down by count, at the pointer
+    // The finger that moves the pointer: the one that went down while no
+    // finger did. When it lifts, the fingers still down leave the pointer
+    // where it was (as the mouse a phone makes from the first finger), so a
+    // drag that follows the pointer never jumps to another finger.
+    int pointerFinger = -1;
     std::map<std::string, float> virtualAxes;
     DeviceType device = DeviceType::Desktop;
     // The primary pointer (left button or any finger), as the devices give it.
@@ -266,12 +271,16 @@ void beginFrame() {
                 int live = 0;
                 for (Touch& t : s.touches) {
                     if (!isLive(t)) continue;
-                    if (live >= e.code) t.phase = TouchPhase::Ended;
+                    if (live >= e.code) {
+                        t.phase = TouchPhase::Ended;
+                        if (t.fingerId == s.pointerFinger) s.pointerFinger = -1;
+                    }
                     ++live;
                 }
                 for (int id = live; id < e.code; ++id) {
                     s.touches.push_back({id, s.pointer, {}, TouchPhase::Began});
                     s.pointerFingers.insert(id);
+                    if (s.pointerFinger < 0) s.pointerFinger = id;
                     touchBegan = true;
                     s.device = DeviceType::Handheld;
                 }
@@ -279,10 +288,12 @@ void beginFrame() {
             }
             case Event::Finger: {
                 auto it = std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == e.code; });
+                bool landed = false;
                 if (it == s.touches.end()) {
                     if (e.phase != TouchPhase::Began) break;
                     s.touches.push_back({e.code, e.pos, {}, TouchPhase::Began});
                     it = s.touches.end() - 1;
+                    landed = true;
                     touchBegan = true;
                     s.device = DeviceType::Handheld;
                 } else {
@@ -290,12 +301,15 @@ void beginFrame() {
                     it->position = e.pos;
                     if (it->phase != TouchPhase::Began || !livePhase(e.phase)) it->phase = e.phase;
                 }
-                // The first finger on the screen is the pointer.
-                auto first = std::find_if(s.touches.begin(), s.touches.end(),
-                                          [&](const Touch& t) { return isLive(t) || t.fingerId == e.code; });
-                if (first == it) {
+                // A finger that lands while no finger moves the pointer takes
+                // it; a press restarts the delta axes where it lands.
+                if (landed && s.pointerFinger < 0) {
+                    s.pointerFinger = e.code;
+                    baseline = e.pos;
+                }
+                if (s.pointerFinger == e.code) {
                     s.pointer = e.pos;
-                    if (e.phase == TouchPhase::Began) baseline = e.pos;
+                    if (!livePhase(e.phase)) s.pointerFinger = -1;
                 }
                 break;
             }

@@ -122,7 +122,8 @@ void queueKey(int code, bool down);
 void queueScroll(float amount);
 // Fingers down at the pointer (0 lifts them all).
 void queueTouches(int count);
-// One finger; the first finger on the screen also moves the pointer.
+// One finger; one that lands while no finger has the pointer takes it and
+// moves it until it lifts.
 void queueFinger(int fingerId, TouchPhase phase, Vector2 pos);
 // Virtual axes keep their value until set again.
 void setVirtualAxis(const std::string& name, float value);
