@@ -180,13 +180,13 @@ public:
         step();
         return true;
     }
-    bool pressWithFinger(Entity& e, std::string& error) override {
+    bool pressWithFinger(Entity& e, bool withMouse, std::string& error) override {
         Vector2 c;
         if (!ui::buttonCentre(e, c, error)) return false;
         constexpr int kFinger = 9;  // apart from the fingers `touches` puts down
-        input::queueFinger(kFinger, TouchPhase::Began, c);
+        if (!finger(kFinger, "down", c.x, c.y, withMouse, error)) return false;
         step();
-        input::queueFinger(kFinger, TouchPhase::Ended, c);
+        if (!finger(kFinger, "up", c.x, c.y, withMouse, error)) return false;
         step();
         return true;
     }

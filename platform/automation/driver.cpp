@@ -845,7 +845,10 @@ const std::vector<Driver::Command>& Driver::commands() {
          "the pointer in screen pixels (origin top left), or moved over a world point", 3, 4, false,
          &Driver::pointer},
         {"hold", "hold SECONDS", "holds the pointer down where it is", 1, 1, false, &Driver::hold},
-        {"press", "press SELECTOR [finger]", "a tap on a UI button's centre, with the mouse or a finger", 1, 2, false,
+        {"press", "press SELECTOR [finger|phone]",
+         "a tap on a UI button's centre, with the mouse, a finger, or a finger with the mouse events a phone makes "
+         "from it",
+         1, 2, false,
          &Driver::press},
         {"tap", "tap SELECTOR", "a tap on the first match's position in the world", 1, 1, false, &Driver::tap},
         {"drag", "drag SELECTOR X Z [X Z ...] over SECONDS",
@@ -1246,8 +1249,8 @@ Driver::Result Driver::press(const Args& a) {
     Entity* ent;
     if (!selectOne(a[0], ent, r)) return r;
     std::string err;
-    if (a.size() == 2 && a[1] != "finger") return fail("usage: press SELECTOR [finger]");
-    if (!(a.size() == 2 ? host_.pressWithFinger(*ent, err) : host_.press(*ent, err))) return fail(err);
+    if (a.size() == 2 && a[1] != "finger" && a[1] != "phone") return usage(a);
+    if (!(a.size() == 2 ? host_.pressWithFinger(*ent, a[1] == "phone", err) : host_.press(*ent, err))) return fail(err);
     return r;
 }
 

@@ -28,9 +28,11 @@ public:
     virtual bool pointer(const std::string& phase, float x, float y, std::string& error) = 0;
     virtual bool worldToScreen(const Value& worldPoint, float& x, float& y, std::string& error) = 0;
     virtual bool press(Entity& e, std::string& error) = 0;
-    // The same tap with a finger alone (no mouse events).
-    virtual bool pressWithFinger(Entity& e, std::string& error) {
+    // The same tap with a finger: alone, or with the mouse events a phone's
+    // system makes from it (withMouse).
+    virtual bool pressWithFinger(Entity& e, bool withMouse, std::string& error) {
         (void)e;
+        (void)withMouse;
         error = "this run has no fingers";
         return false;
     }

@@ -858,6 +858,7 @@ TEST_F(DriverTest, InputThatCannotBeGivenIsReported) {
         {"joystick 0.5", "no joystick in the test yard"},
         {"pointer sideways 1 2", "usage: pointer"},
         {"touches 11", "usage: touches"},
+        {"press /Canvas/Play2 thumb", "usage: press"},
         {"finger 10 down 1 2", "usage: finger"},
         {"finger 1 lift 1 2", "usage: finger"},
         {"finger 1 down 1 2 pen", "usage: finger"},
