@@ -850,12 +850,15 @@ const std::vector<Driver::Command>& Driver::commands() {
          "from it",
          1, 2, false,
          &Driver::press},
-        {"tap", "tap SELECTOR", "a tap on the first match's position in the world", 1, 1, false, &Driver::tap},
-        {"drag", "drag SELECTOR X Z [X Z ...] over SECONDS",
+        {"tap", "tap SELECTOR [finger|phone]",
+         "a tap on the first match's position in the world, with the mouse, a finger, or a finger with the mouse "
+         "events a phone makes from it",
+         1, 2, false, &Driver::tap},
+        {"drag", "drag SELECTOR X Z [X Z ...] over SECONDS [finger|phone]",
          "presses on the first match and drags it along the points at its height (the ground plane), at an even "
-         "speed, then lets go",
+         "speed, then lets go; by the mouse, or as `tap` says",
          5, kAnyNumber, false, &Driver::drag},
-        {"drag2d", "drag2d SELECTOR X Y [X Y ...] over SECONDS",
+        {"drag2d", "drag2d SELECTOR X Y [X Y ...] over SECONDS [finger|phone]",
          "the same in the plane of a 2D level: the points are (x, y) at the first match's depth", 5,
          kAnyNumber, false, &Driver::drag2d},
         {"touches", "touches N", "N fingers down (0 to 10)", 1, 1, false, &Driver::touches},
@@ -1254,16 +1257,35 @@ Driver::Result Driver::press(const Args& a) {
     return r;
 }
 
+namespace {
+// A trailing `finger` or `phone` word of `tap` and `drag`; false for another word.
+bool presserWord(const std::string& w, Driver::Presser& by) {
+    if (w == "finger") by = Driver::Presser::Finger;
+    else if (w == "phone") by = Driver::Presser::Phone;
+    else return false;
+    return true;
+}
+}  // namespace
+
+bool Driver::pressAt(Presser by, const std::string& phase, float x, float y, std::string& error) {
+    // Apart from the fingers `touches` puts down and the one `press` uses.
+    constexpr int kFinger = 8;
+    if (by == Presser::Mouse) return host_.pointer(phase, x, y, error);
+    return host_.finger(kFinger, phase, x, y, by == Presser::Phone, error);
+}
+
 Driver::Result Driver::tap(const Args& a) {
+    Presser by = Presser::Mouse;
+    if (a.size() == 2 && !presserWord(a[1], by)) return usage(a);
     Result r;
     Entity* ent;
     if (!selectOne(a[0], ent, r)) return r;
     std::string err;
     float x, y;
     Value p = Codec<Vector3>::toValue(ent->transform().position());
-    if (!host_.worldToScreen(p, x, y, err) || !host_.pointer("down", x, y, err)) return fail(err);
+    if (!host_.worldToScreen(p, x, y, err) || !pressAt(by, "down", x, y, err)) return fail(err);
     host_.step();
-    if (!host_.pointer("up", x, y, err)) return fail(err);
+    if (!pressAt(by, "up", x, y, err)) return fail(err);
     host_.step();
     return r;
 }
@@ -1274,7 +1296,8 @@ Driver::Result Driver::drag2d(const Args& a) { return dragAlong(a, true); }
 // SELECTOR, pairs of numbers, "over", SECONDS. The pairs are X Z at the
 // entity's height, or X Y at its depth in the plane of a 2D level.
 Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
-    const size_t n = a.size();
+    Presser by = Presser::Mouse;
+    const size_t n = a.size() >= 1 && presserWord(a[a.size() - 1], by) ? a.size() - 1 : a.size();
     if (n < 5 || a[n - 2] != "over" || (n - 3) % 2 != 0) return usage(a);
     Result r;
     Entity* ent;
@@ -1294,7 +1317,7 @@ Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
     }
     std::string err;
     float sx, sy;
-    if (!host_.worldToScreen(Codec<Vector3>::toValue(start), sx, sy, err) || !host_.pointer("down", sx, sy, err))
+    if (!host_.worldToScreen(Codec<Vector3>::toValue(start), sx, sy, err) || !pressAt(by, "down", sx, sy, err))
         return fail(err);
     const EntityRef pressed(ent);  // the press's frame may destroy it
     host_.step();
@@ -1317,13 +1340,13 @@ Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
             acc += seg;
         }
         float x, y;
-        if (!host_.worldToScreen(Codec<Vector3>::toValue(at), x, y, err) || !host_.pointer("move", x, y, err))
+        if (!host_.worldToScreen(Codec<Vector3>::toValue(at), x, y, err) || !pressAt(by, "move", x, y, err))
             return fail(err);
         host_.step();
     }
     float ex, ey;
     host_.worldToScreen(Codec<Vector3>::toValue(path.back()), ex, ey, err);
-    host_.pointer("up", ex, ey, err);
+    pressAt(by, "up", ex, ey, err);
     host_.step();
     return r;
 }

@@ -83,6 +83,9 @@ public:
 
 class Driver {
 public:
+    // What presses for `tap` and `drag`: the mouse, a finger alone, or a
+    // finger with the mouse events a phone makes from it.
+    enum class Presser { Mouse, Finger, Phone };
     Driver(DriverHost& host, FILE* out) : host_(host), out_(out) {}
     // Runs one command line; returns false after `quit`.
     bool runLine(const std::string& line);
@@ -139,6 +142,7 @@ private:
     bool framesFor(float seconds, long& frames) const;
     bool framesAllowed(long frames) const;
     Result dragAlong(const Args& a, bool inPlane);
+    bool pressAt(Presser by, const std::string& phase, float x, float y, std::string& error);
 
     // Handlers, in the table's order.
     Result count(const Args& a);

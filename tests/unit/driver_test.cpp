@@ -896,6 +896,15 @@ TEST_F(DriverTest, DragsWalkTheGroundOrThePlaneOfA2DLevel) {
          {"world 11 2 3", "pointer down 210 80 @0", "world 11 3.33333 3", "pointer move 210 66.6667 @1",
           "world 11.6667 4 3", "pointer move 216.667 60 @2", "world 13 4 3", "pointer move 230 60 @3",
           "world 13 4 3", "pointer up 230 60 @4"}},
+        // The same walks by a finger, alone or with a phone's mouse events.
+        {"drag " + kBig + " 13 5 over 0.05 finger",
+         {"world 11 2 3", "finger 8 down 210 80", "world 11.6667 2 3.66667", "finger 8 move 216.667 80",
+          "world 12.3333 2 4.33333", "finger 8 move 223.333 80", "world 13 2 5", "finger 8 move 230 80",
+          "world 13 2 5", "finger 8 up 230 80"}},
+        {"drag2d " + kBig + " 13 5 over 0.05 phone",
+         {"world 11 2 3", "finger 8 down 210 80 mouse", "world 11.6667 3 3", "finger 8 move 216.667 70 mouse",
+          "world 12.3333 4 3", "finger 8 move 223.333 60 mouse", "world 13 5 3", "finger 8 move 230 50 mouse",
+          "world 13 5 3", "finger 8 up 230 50 mouse"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -924,6 +933,8 @@ TEST_F(DriverTest, BadDragsAreReportedAndGiveNoInput) {
         {"drag2d name:Ghost 1 2 over 0.5", "nothing matches 'name:Ghost'"},
         {"drag /Yard 1 2 3 over 0.5", "usage: drag SELECTOR X Z [X Z ...] over SECONDS"},
         {"drag /Yard 1 two over 0.5", "drag: bad point 1 two"},
+        {"drag /Yard 1 2 over 0.5 thumb", "usage: drag"},
+        {"tap /Yard thumb", "usage: tap"},
     };
     host.camera = true;
     for (const Case& c : cases) {
