@@ -145,12 +145,18 @@ void InputManager::onUpdate() {
         int n = ty::input::touchCount();
         if (n == 0) {
             _x = _y = _deltaDistance = 0;
+            dragFinger_ = -1;
             return;
         }
         // The first finger turns the view as the mouse does: its movement in
         // the mouse axes' units and direction. A finger that rests without
-        // lifting keeps its last delta.
+        // lifting keeps its last delta; another finger that becomes the first
+        // (a new one, or one left down when the first lifted) starts still.
         ty::Touch first = ty::input::getTouch(0);
+        if (first.fingerId != dragFinger_) {
+            _x = _y = 0;
+            dragFinger_ = first.fingerId;
+        }
         if (first.phase == ty::TouchPhase::Moved) {
             const ty::Vector2 drag = ty::input::pointerAxes(first.deltaPosition);
             _x = drag.x;

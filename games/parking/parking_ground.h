@@ -65,6 +65,7 @@ private:
     // reports its first touch only after the scene has started).
     void followDevice();
     bool followsDevice_ = false;
+    int dragFinger_ = -1;  // the finger whose movement _x and _y hold
 };
 
 void registerParkingGroundTypes(ty::Registry& r);

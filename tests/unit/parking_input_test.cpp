@@ -108,7 +108,7 @@ TEST_F(ParkingInput, AFingerDragTurnsAsFarAndTheSameWayAsTheSameMouseDrag) {
     }
 }
 
-TEST_F(ParkingInput, AFingerLandingIsNoTurnAndARestingOneKeepsItsLastTurnUntilLifted) {
+TEST_F(ParkingInput, AFingerLandingIsNoTurnAndARestingOneKeepsOnlyItsOwnLastTurn) {
     InputManager m;
     m.inputType = InputType::TouchPad;
     // the pointer was elsewhere: the finger's first frame turns nothing
@@ -128,6 +128,27 @@ TEST_F(ParkingInput, AFingerLandingIsNoTurnAndARestingOneKeepsItsLastTurnUntilLi
     frame(m);
     EXPECT_EQ(m.getDeltaPosition(), Vector2(0, 0));
     EXPECT_EQ(m.getDeltaDistance(), 0);
+
+    // Another finger that becomes the first does not inherit the turn: a
+    // new one landing as the old one lifts, or one left resting.
+    input::queueFinger(0, TouchPhase::Began, {500, 500});
+    frame(m);
+    input::queueFinger(0, TouchPhase::Moved, {510, 500});
+    frame(m);
+    ASSERT_EQ(m.getDeltaPosition(), Vector2(10 * input::kPointerAxisPerPixel, 0));
+    input::queueFinger(0, TouchPhase::Ended, {510, 500});
+    input::queueFinger(1, TouchPhase::Began, {200, 200});
+    frame(m);
+    EXPECT_EQ(m.getDeltaPosition(), Vector2(0, 0)) << "a new finger as the old one lifts";
+    input::queueFinger(2, TouchPhase::Began, {300, 300});
+    input::queueFinger(1, TouchPhase::Moved, {200, 190});
+    frame(m);
+    ASSERT_EQ(m.getDeltaPosition(), Vector2(0, 10 * input::kPointerAxisPerPixel));
+    input::queueFinger(1, TouchPhase::Ended, {200, 190});
+    frame(m);
+    EXPECT_EQ(m.getDeltaPosition(), Vector2(0, 0)) << "the finger left resting when the first lifted";
+    input::queueFinger(2, TouchPhase::Ended, {300, 300});
+    frame(m);
 }
 
 // Two fingers about the screen's middle, `gap` pixels apart along x, moved
