@@ -180,18 +180,30 @@ public:
         step();
         return true;
     }
-    bool pressWithFinger(Entity& e, std::string& error) override {
+    bool pressWithFinger(Entity& e, bool withMouse, std::string& error) override {
         Vector2 c;
         if (!ui::buttonCentre(e, c, error)) return false;
         constexpr int kFinger = 9;  // apart from the fingers `touches` puts down
-        input::queueFinger(kFinger, TouchPhase::Began, c);
+        if (!finger(kFinger, "down", c.x, c.y, withMouse, error)) return false;
         step();
-        input::queueFinger(kFinger, TouchPhase::Ended, c);
+        if (!finger(kFinger, "up", c.x, c.y, withMouse, error)) return false;
         step();
         return true;
     }
     bool touches(int count, std::string&) override {
         input::queueTouches(count);
+        return true;
+    }
+    bool finger(int id, const std::string& phase, float x, float y, bool withMouse, std::string&) override {
+        const Vector2 p{x, y};
+        if (withMouse) {
+            // As a phone's system does: the pointer goes there, then presses
+            // or lets go, before the finger's own event.
+            input::queuePointerMove(p, true);
+            if (phase == "down") input::queuePointerDown(0, p, true);
+            else if (phase == "up") input::queuePointerUp(0, p, true);
+        }
+        input::queueFinger(id, phase == "down" ? TouchPhase::Began : phase == "move" ? TouchPhase::Moved : TouchPhase::Ended, p);
         return true;
     }
     bool key(bool down, int code, std::string&) override {

@@ -24,7 +24,11 @@ bool pick(ty::RaycastHit& hit) {
 }  // namespace
 
 void Shooter::onUpdate() {
-    if (!ty::input::getMouseButtonDown(0) && ty::input::touchCount() != 1) return;
+    // Once a press, by mouse or finger alike: a finger held on the screen
+    // (on the joystick, say) kicks once as the held button does, not every
+    // frame, and a finger with the mouse press a phone makes from it is one
+    // press.
+    if (!ty::input::primaryPressed()) return;
     ++presses;
     if (attackType == WeaponType::kick) Kick();
     else Shoot();

@@ -1,6 +1,7 @@
 #pragma once
-// The play-yard character's hands and feet: a press (the primary button going
-// down, or exactly one finger on the screen) throws a ball or kicks; ShootBT
+// The play-yard character's hands and feet: a press (the mouse button or a
+// first finger going down, once however long it is held) throws a ball or
+// kicks; ShootBT
 // (a throw button) sends a self-moving ball straight ahead; ClickHitName
 // makes the toy under a click jump up in size for half a second.
 #include <string>

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics.h"
 #include "shell/sound.h"
 
 namespace truckyard {
@@ -25,7 +26,9 @@ constexpr float kFitSlack = 1e-4f;
 ty::Vector2 pointerWorld2D() {
     ty::Camera* cam = ty::Camera::main();
     if (!cam) return {};
-    ty::Vector2 screen = ty::input::pointerPosition();  // the mouse, or the first finger
+    // The press's own place: the mouse, or the finger that pressed the part
+    // (not a thumb that rests on the screen and holds the pointer).
+    ty::Vector2 screen = ty::physics::pressPoint();
     ty::Vector3 w = cam->screenToWorldPoint({screen.x, screen.y, 0});
     return {w.x, w.y};
 }

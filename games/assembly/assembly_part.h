@@ -15,8 +15,8 @@
 namespace truckyard {
 
 // The pointer's position in world units (x, y): the main camera's
-// conversion of the pointer (the mouse, or the first finger) at screen
-// depth 0. Zero without a main camera.
+// conversion of the press point (the mouse, or the finger that pressed; see
+// physics::pressPoint) at screen depth 0. Zero without a main camera.
 ty::Vector2 pointerWorld2D();
 
 // A loose part. The scene must give it `partTop` (its slot) and a

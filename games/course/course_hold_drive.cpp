@@ -80,9 +80,9 @@ void TouchHoldAccelerate::onUpdate() {
         endPos = transform().position();
         ReGeneration({});
     }
-    // The held primary button, or a single finger in its first frame.
-    move = ty::input::getMouseButton(0) ||
-           (ty::input::touchCount() == 1 && ty::input::getTouch(0).phase == ty::TouchPhase::Began);
+    // The screen held: the mouse button or any finger, for as long as it is
+    // held (a finger alone, with no mouse events made from it, drives too).
+    move = ty::input::primaryHeld();
     ty::input::setVirtualAxis(kVertical, move ? 1.0f : 0.0f);
     CarControl();
 }

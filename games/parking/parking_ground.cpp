@@ -145,19 +145,35 @@ void InputManager::onUpdate() {
         int n = ty::input::touchCount();
         if (n == 0) {
             _x = _y = _deltaDistance = 0;
+            dragFinger_ = -1;
             return;
         }
+        // The first finger turns the view as the mouse does: its movement in
+        // the mouse axes' units and direction. A finger that rests without
+        // lifting keeps its last delta; another finger that becomes the first
+        // (a new one, or one left down when the first lifted) starts still.
         ty::Touch first = ty::input::getTouch(0);
-        if (first.phase == ty::TouchPhase::Moved) {
-            _x = first.deltaPosition.x;
-            _y = first.deltaPosition.y;
+        if (first.fingerId != dragFinger_) {
+            _x = _y = 0;
+            dragFinger_ = first.fingerId;
         }
-        if (n == 2) {
+        if (first.phase == ty::TouchPhase::Moved) {
+            const ty::Vector2 drag = ty::input::pointerAxes(first.deltaPosition);
+            _x = drag.x;
+            _y = drag.y;
+        }
+        // Two fingers pinch: closing them gives a positive amount, spreading
+        // them a negative one, in turns of the scroll wheel. With fewer than
+        // two fingers there is no pinch, so a pinch whose second finger
+        // lifts mid-way stops zooming.
+        if (n >= 2) {
             ty::Touch second = ty::input::getTouch(1);
             ty::Vector2 a0 = first.position - first.deltaPosition, b0 = second.position - second.deltaPosition;
             float before = (a0 - b0).magnitude();
             float now = (first.position - second.position).magnitude();
-            _deltaDistance = before - now;
+            _deltaDistance = ty::input::pinchAsScroll(before - now);
+        } else {
+            _deltaDistance = 0;
         }
     }
 }

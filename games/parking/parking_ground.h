@@ -3,7 +3,10 @@
 // (each on its own, or all together), follows the pointer with a marker for
 // the trucks' guide line (shown only while a road is being drawn) and keeps
 // the orbit camera still while a truck is being drawn. InputManager turns
-// mouse or touch input into the orbit camera's drag and zoom deltas.
+// mouse or touch input into the orbit camera's drag and zoom deltas, in the
+// same units for both: a finger's drag turns the view as far and the same
+// way as a mouse drag of the same length, and a pinch zooms in turns of the
+// scroll wheel.
 #include <vector>
 
 #include "platform/core/entity.h"
@@ -46,9 +49,10 @@ enum class InputType : int { Automatic = 0, Mouse = 1, TouchPad = 2 };
 class InputManager : public ty::Behaviour {
 public:
     InputType inputType = InputType::Automatic;
-    float _x = 0;
-    float _y = 0;
-    float _deltaDistance = 0;
+    // ---- run-time state ----
+    float _x = 0;               // this frame's drag, in the "Mouse X" axis's units
+    float _y = 0;               // the same for "Mouse Y" (up positive)
+    float _deltaDistance = 0;   // this frame's zoom, in turns of the scroll wheel
 
     void onStart() override;
     void onUpdate() override;
@@ -61,6 +65,7 @@ private:
     // reports its first touch only after the scene has started).
     void followDevice();
     bool followsDevice_ = false;
+    int dragFinger_ = -1;  // the finger whose movement _x and _y hold
 };
 
 void registerParkingGroundTypes(ty::Registry& r);

@@ -845,17 +845,27 @@ const std::vector<Driver::Command>& Driver::commands() {
          "the pointer in screen pixels (origin top left), or moved over a world point", 3, 4, false,
          &Driver::pointer},
         {"hold", "hold SECONDS", "holds the pointer down where it is", 1, 1, false, &Driver::hold},
-        {"press", "press SELECTOR [finger]", "a tap on a UI button's centre, with the mouse or a finger", 1, 2, false,
+        {"press", "press SELECTOR [finger|phone]",
+         "a tap on a UI button's centre, with the mouse, a finger, or a finger with the mouse events a phone makes "
+         "from it",
+         1, 2, false,
          &Driver::press},
-        {"tap", "tap SELECTOR", "a tap on the first match's position in the world", 1, 1, false, &Driver::tap},
-        {"drag", "drag SELECTOR X Z [X Z ...] over SECONDS",
+        {"tap", "tap SELECTOR [finger|phone]",
+         "a tap on the first match's position in the world, with the mouse, a finger, or a finger with the mouse "
+         "events a phone makes from it",
+         1, 2, false, &Driver::tap},
+        {"drag", "drag SELECTOR X Z [X Z ...] over SECONDS [finger|phone]",
          "presses on the first match and drags it along the points at its height (the ground plane), at an even "
-         "speed, then lets go",
+         "speed, then lets go; by the mouse, or as `tap` says",
          5, kAnyNumber, false, &Driver::drag},
-        {"drag2d", "drag2d SELECTOR X Y [X Y ...] over SECONDS",
+        {"drag2d", "drag2d SELECTOR X Y [X Y ...] over SECONDS [finger|phone]",
          "the same in the plane of a 2D level: the points are (x, y) at the first match's depth", 5,
          kAnyNumber, false, &Driver::drag2d},
         {"touches", "touches N", "N fingers down (0 to 10)", 1, 1, false, &Driver::touches},
+        {"finger", "finger N down|move|up X Y [mouse]",
+         "one finger by its number (0 to 9) at a screen point; the first on the screen moves the pointer; `mouse` "
+         "adds the mouse events a phone makes from it",
+         4, 5, false, &Driver::finger},
         {"key", "key down|up CODE", "a key by the game's code", 2, 2, false, &Driver::key},
         {"axis", "axis NAME VALUE", "sets a virtual axis", 2, 2, false, &Driver::axis},
         {"joystick", "joystick VALUE", "moves the active on-screen joystick", 1, 1, false, &Driver::joystick},
@@ -1242,21 +1252,40 @@ Driver::Result Driver::press(const Args& a) {
     Entity* ent;
     if (!selectOne(a[0], ent, r)) return r;
     std::string err;
-    if (a.size() == 2 && a[1] != "finger") return fail("usage: press SELECTOR [finger]");
-    if (!(a.size() == 2 ? host_.pressWithFinger(*ent, err) : host_.press(*ent, err))) return fail(err);
+    if (a.size() == 2 && a[1] != "finger" && a[1] != "phone") return usage(a);
+    if (!(a.size() == 2 ? host_.pressWithFinger(*ent, a[1] == "phone", err) : host_.press(*ent, err))) return fail(err);
     return r;
 }
 
+namespace {
+// A trailing `finger` or `phone` word of `tap` and `drag`; false for another word.
+bool presserWord(const std::string& w, Driver::Presser& by) {
+    if (w == "finger") by = Driver::Presser::Finger;
+    else if (w == "phone") by = Driver::Presser::Phone;
+    else return false;
+    return true;
+}
+}  // namespace
+
+bool Driver::pressAt(Presser by, const std::string& phase, float x, float y, std::string& error) {
+    // Apart from the fingers `touches` puts down and the one `press` uses.
+    constexpr int kFinger = 8;
+    if (by == Presser::Mouse) return host_.pointer(phase, x, y, error);
+    return host_.finger(kFinger, phase, x, y, by == Presser::Phone, error);
+}
+
 Driver::Result Driver::tap(const Args& a) {
+    Presser by = Presser::Mouse;
+    if (a.size() == 2 && !presserWord(a[1], by)) return usage(a);
     Result r;
     Entity* ent;
     if (!selectOne(a[0], ent, r)) return r;
     std::string err;
     float x, y;
     Value p = Codec<Vector3>::toValue(ent->transform().position());
-    if (!host_.worldToScreen(p, x, y, err) || !host_.pointer("down", x, y, err)) return fail(err);
+    if (!host_.worldToScreen(p, x, y, err) || !pressAt(by, "down", x, y, err)) return fail(err);
     host_.step();
-    if (!host_.pointer("up", x, y, err)) return fail(err);
+    if (!pressAt(by, "up", x, y, err)) return fail(err);
     host_.step();
     return r;
 }
@@ -1267,7 +1296,8 @@ Driver::Result Driver::drag2d(const Args& a) { return dragAlong(a, true); }
 // SELECTOR, pairs of numbers, "over", SECONDS. The pairs are X Z at the
 // entity's height, or X Y at its depth in the plane of a 2D level.
 Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
-    const size_t n = a.size();
+    Presser by = Presser::Mouse;
+    const size_t n = a.size() >= 1 && presserWord(a[a.size() - 1], by) ? a.size() - 1 : a.size();
     if (n < 5 || a[n - 2] != "over" || (n - 3) % 2 != 0) return usage(a);
     Result r;
     Entity* ent;
@@ -1287,7 +1317,7 @@ Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
     }
     std::string err;
     float sx, sy;
-    if (!host_.worldToScreen(Codec<Vector3>::toValue(start), sx, sy, err) || !host_.pointer("down", sx, sy, err))
+    if (!host_.worldToScreen(Codec<Vector3>::toValue(start), sx, sy, err) || !pressAt(by, "down", sx, sy, err))
         return fail(err);
     const EntityRef pressed(ent);  // the press's frame may destroy it
     host_.step();
@@ -1310,13 +1340,13 @@ Driver::Result Driver::dragAlong(const Args& a, bool inPlane) {
             acc += seg;
         }
         float x, y;
-        if (!host_.worldToScreen(Codec<Vector3>::toValue(at), x, y, err) || !host_.pointer("move", x, y, err))
+        if (!host_.worldToScreen(Codec<Vector3>::toValue(at), x, y, err) || !pressAt(by, "move", x, y, err))
             return fail(err);
         host_.step();
     }
     float ex, ey;
     host_.worldToScreen(Codec<Vector3>::toValue(path.back()), ex, ey, err);
-    host_.pointer("up", ex, ey, err);
+    pressAt(by, "up", ex, ey, err);
     host_.step();
     return r;
 }
@@ -1326,6 +1356,17 @@ Driver::Result Driver::touches(const Args& a) {
     std::string err;
     if (!parseInt(a[0], k) || k < 0 || k > 10) return usage(a);
     if (!host_.touches(static_cast<int>(k), err)) return fail(err);
+    return {};
+}
+
+Driver::Result Driver::finger(const Args& a) {
+    long id;
+    float x, y;
+    if (!parseInt(a[0], id) || id < 0 || id > 9 || (a[1] != "down" && a[1] != "move" && a[1] != "up") ||
+        !parseFloat(a[2], x) || !parseFloat(a[3], y) || (a.size() == 5 && a[4] != "mouse"))
+        return usage(a);
+    std::string err;
+    if (!host_.finger(static_cast<int>(id), a[1], x, y, a.size() == 5, err)) return fail(err);
     return {};
 }
 

@@ -28,13 +28,26 @@ public:
     virtual bool pointer(const std::string& phase, float x, float y, std::string& error) = 0;
     virtual bool worldToScreen(const Value& worldPoint, float& x, float& y, std::string& error) = 0;
     virtual bool press(Entity& e, std::string& error) = 0;
-    // The same tap with a finger alone (no mouse events).
-    virtual bool pressWithFinger(Entity& e, std::string& error) {
+    // The same tap with a finger: alone, or with the mouse events a phone's
+    // system makes from it (withMouse).
+    virtual bool pressWithFinger(Entity& e, bool withMouse, std::string& error) {
         (void)e;
+        (void)withMouse;
         error = "this run has no fingers";
         return false;
     }
     virtual bool touches(int count, std::string& error) = 0;
+    // One finger by its number, going down, moving or lifting at a screen
+    // point; withMouse adds the mouse events a phone's system makes from it.
+    virtual bool finger(int id, const std::string& phase, float x, float y, bool withMouse, std::string& error) {
+        (void)id;
+        (void)phase;
+        (void)x;
+        (void)y;
+        (void)withMouse;
+        error = "this run has no fingers";
+        return false;
+    }
     virtual bool key(bool down, int code, std::string& error) = 0;
     virtual bool axis(const std::string& name, float value, std::string& error) = 0;
     virtual bool joystick(float value, std::string& error) = 0;
@@ -70,6 +83,9 @@ public:
 
 class Driver {
 public:
+    // What presses for `tap` and `drag`: the mouse, a finger alone, or a
+    // finger with the mouse events a phone makes from it.
+    enum class Presser { Mouse, Finger, Phone };
     Driver(DriverHost& host, FILE* out) : host_(host), out_(out) {}
     // Runs one command line; returns false after `quit`.
     bool runLine(const std::string& line);
@@ -126,6 +142,7 @@ private:
     bool framesFor(float seconds, long& frames) const;
     bool framesAllowed(long frames) const;
     Result dragAlong(const Args& a, bool inPlane);
+    bool pressAt(Presser by, const std::string& phase, float x, float y, std::string& error);
 
     // Handlers, in the table's order.
     Result count(const Args& a);
@@ -156,6 +173,7 @@ private:
     Result drag(const Args& a);
     Result drag2d(const Args& a);
     Result touches(const Args& a);
+    Result finger(const Args& a);
     Result key(const Args& a);
     Result axis(const Args& a);
     Result joystick(const Args& a);

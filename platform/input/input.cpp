@@ -31,6 +31,11 @@ struct State {
     float scroll = 0;
     std::vector<Touch> touches;
     std::set<int> pointerFingers;  // fingers put down by count, at the pointer
+    // The finger that moves the pointer: the one that went down while no
+    // finger did. When it lifts, the fingers still down leave the pointer
+    // where it was (as the mouse a phone makes from the first finger), so a
+    // drag that follows the pointer never jumps to another finger.
+    int pointerFinger = -1;
     std::map<std::string, float> virtualAxes;
     DeviceType device = DeviceType::Desktop;
     // The primary pointer (left button or any finger), as the devices give it.
@@ -141,13 +146,23 @@ float getAxis(const std::string& name) {
     if (name == "Horizontal") fromKeys = keyAxis(kLeft, 'a', kRight, 'd');
     else if (name == "Vertical") fromKeys = keyAxis(kDown, 's', kUp, 'w');
     else if (name == "Jump") fromKeys = s.keys.count(keycode::Space) ? 1.0f : 0.0f;
-    else if (name == "Mouse X") fromKeys = s.pointerDelta.x * 0.1f;
-    else if (name == "Mouse Y") fromKeys = -s.pointerDelta.y * 0.1f;  // up is positive
+    else if (name == "Mouse X") fromKeys = pointerAxes(s.pointerDelta).x;
+    else if (name == "Mouse Y") fromKeys = pointerAxes(s.pointerDelta).y;
     else if (name == "Mouse ScrollWheel") fromKeys = s.scroll;
     auto it = s.virtualAxes.find(name);
     float fromVirtual = it == s.virtualAxes.end() ? 0.0f : it->second;
     // An on-screen control and the keyboard both steer; the stronger wins.
     return std::fabs(fromVirtual) > std::fabs(fromKeys) ? fromVirtual : fromKeys;
+}
+
+Vector2 pointerAxes(Vector2 pixels) {
+    return {pixels.x * kPointerAxisPerPixel, -pixels.y * kPointerAxisPerPixel};  // screen y runs down; up is positive
+}
+float pinchAsScroll(float pixels) {
+    const Vector2 size = screenSize();
+    const float shorter = std::min(size.x, size.y);
+    if (!(shorter > 0)) return 0;
+    return pixels / (shorter * kPinchScreenSharePerNotch);
 }
 
 DeviceType deviceType() { return st().device; }
@@ -256,12 +271,16 @@ void beginFrame() {
                 int live = 0;
                 for (Touch& t : s.touches) {
                     if (!isLive(t)) continue;
-                    if (live >= e.code) t.phase = TouchPhase::Ended;
+                    if (live >= e.code) {
+                        t.phase = TouchPhase::Ended;
+                        if (t.fingerId == s.pointerFinger) s.pointerFinger = -1;
+                    }
                     ++live;
                 }
                 for (int id = live; id < e.code; ++id) {
                     s.touches.push_back({id, s.pointer, {}, TouchPhase::Began});
                     s.pointerFingers.insert(id);
+                    if (s.pointerFinger < 0) s.pointerFinger = id;
                     touchBegan = true;
                     s.device = DeviceType::Handheld;
                 }
@@ -269,10 +288,12 @@ void beginFrame() {
             }
             case Event::Finger: {
                 auto it = std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == e.code; });
+                bool landed = false;
                 if (it == s.touches.end()) {
                     if (e.phase != TouchPhase::Began) break;
                     s.touches.push_back({e.code, e.pos, {}, TouchPhase::Began});
                     it = s.touches.end() - 1;
+                    landed = true;
                     touchBegan = true;
                     s.device = DeviceType::Handheld;
                 } else {
@@ -280,12 +301,15 @@ void beginFrame() {
                     it->position = e.pos;
                     if (it->phase != TouchPhase::Began || !livePhase(e.phase)) it->phase = e.phase;
                 }
-                // The first finger on the screen is the pointer.
-                auto first = std::find_if(s.touches.begin(), s.touches.end(),
-                                          [&](const Touch& t) { return isLive(t) || t.fingerId == e.code; });
-                if (first == it) {
+                // A finger that lands while no finger moves the pointer takes
+                // it; a press restarts the delta axes where it lands.
+                if (landed && s.pointerFinger < 0) {
+                    s.pointerFinger = e.code;
+                    baseline = e.pos;
+                }
+                if (s.pointerFinger == e.code) {
                     s.pointer = e.pos;
-                    if (e.phase == TouchPhase::Began) baseline = e.pos;
+                    if (!livePhase(e.phase)) s.pointerFinger = -1;
                 }
                 break;
             }

@@ -92,6 +92,19 @@ bool getKeyUp(int code);
 // Named axes: "Horizontal", "Vertical", "Jump", "Mouse X", "Mouse Y",
 // "Mouse ScrollWheel", and virtual axes fed by on-screen controls.
 float getAxis(const std::string& name);
+// The pointer axes' units. "Mouse X" and "Mouse Y" are the pointer's
+// movement in screen pixels times kPointerAxisPerPixel, up positive;
+// pointerAxes gives a movement in screen pixels (y down, as a finger's
+// deltaPosition) in those units, so a finger's drag turns what a mouse drag
+// of the same length turns.
+inline constexpr float kPointerAxisPerPixel = 0.1f;
+Vector2 pointerAxes(Vector2 pixels);
+// A change of the distance between two fingers in screen pixels (positive
+// when they close) as turns of the scroll wheel ("Mouse ScrollWheel", one a
+// notch): closing them by a quarter of the screen's shorter side is one
+// notch, so a whole pinch zooms about as far as a few notches do.
+inline constexpr float kPinchScreenSharePerNotch = 0.25f;
+float pinchAsScroll(float pixels);
 // Follows what the player uses: a finger put down makes it Handheld, a mouse
 // moved or pressed while no finger is down makes it Desktop.
 DeviceType deviceType();
@@ -109,7 +122,8 @@ void queueKey(int code, bool down);
 void queueScroll(float amount);
 // Fingers down at the pointer (0 lifts them all).
 void queueTouches(int count);
-// One finger; the first finger on the screen also moves the pointer.
+// One finger; one that lands while no finger has the pointer takes it and
+// moves it until it lifts.
 void queueFinger(int fingerId, TouchPhase phase, Vector2 pos);
 // Virtual axes keep their value until set again.
 void setVirtualAxis(const std::string& name, float value);

@@ -48,6 +48,13 @@ std::vector<Collider*> overlapSphere(Vector3 center, float radius, int layerMask
 // this to make the move count at once.
 void syncTransforms();
 
+// ---- pointer events -------------------------------------------------------------
+// Where the press that colliders hear (onPointerDown, onPointerDrag,
+// onPointerUp) is now, in screen pixels: the place of the finger that made
+// it (another finger may hold the pointer: a thumb resting on the screen),
+// else the pointer's.
+Vector2 pressPoint();
+
 // ---- world settings -------------------------------------------------------------
 Vector3 gravity();
 void setGravity(Vector3 g);

@@ -101,6 +101,8 @@ public:
     void step(float dt);
     void deliverContacts();
     void pointerEvents();
+    // Where the press colliders hear is now (see physics::pressPoint).
+    Vector2 pressPoint() const;
     void sceneUnloading();
 
     // Queries.

@@ -54,13 +54,16 @@ void PhysicsWorld::pointerEvents() {
         if (Collider* c = present(downOn)) tell(c, &Behaviour::onPointerUp);
         return;
     }
-    // The primary pointer: the left mouse button, or else the first touch.
+    // The left mouse button, or else the first finger that lands: a thumb
+    // already resting on the screen leaves the colliders to the others.
     bool mouseDown = input::getMouseButtonDown(0);
     bool touchBegan = false;
     Touch first;
-    if (input::touchCount() > 0) {
-        first = input::getTouch(0);
-        touchBegan = first.phase == TouchPhase::Began;
+    for (int i = 0; i < input::touchCount() && !touchBegan; ++i) {
+        Touch t = input::getTouch(i);
+        if (t.phase != TouchPhase::Began) continue;
+        first = t;
+        touchBegan = true;
     }
     if (!pressActive_ && (mouseDown || touchBegan)) {
         pressByTouch_ = !mouseDown;
@@ -68,8 +71,15 @@ void PhysicsWorld::pointerEvents() {
         Vector2 p = pressByTouch_ ? first.position : input::pointerPosition();
         pressActive_ = true;
         pressed_ = Handle<Collider>(underPointer(p));
-        if (Collider* c = present(pressed_)) tell(c, &Behaviour::onPointerDown);
-        else pressed_.reset();
+        if (Collider* c = present(pressed_)) {
+            tell(c, &Behaviour::onPointerDown);
+        } else {
+            // Nothing pressed: the press holds nothing, so another finger
+            // may press a collider while this one stays down.
+            pressed_.reset();
+            pressActive_ = false;
+            return;
+        }
         // A press and a release within one frame: the release follows below.
         if (!(pressByTouch_ ? false : input::getMouseButtonUp(0)) &&
             !(pressByTouch_ && (first.phase == TouchPhase::Ended || first.phase == TouchPhase::Canceled)))
@@ -104,6 +114,12 @@ void PhysicsWorld::pointerEvents() {
     if (upOn.get() == downOn.get() && present(downOn)) tell(present(downOn), &Behaviour::onPointerClick);
 }
 
+Vector2 PhysicsWorld::pressPoint() const {
+    if (pressActive_ && pressByTouch_)
+        if (Touch t; input::findTouch(pressFinger_, t)) return t.position;
+    return input::pointerPosition();
+}
+
 namespace {
 
 class PhysicsSubsystem : public Subsystem {
@@ -129,6 +145,8 @@ Subsystem& subsystem() {
     static detail::PhysicsSubsystem s;
     return s;
 }
+
+Vector2 pressPoint() { return detail::physicsWorld().pressPoint(); }
 
 void registerTypes(Registry& r) {
     r.addStruct<JointSpring>("JointSpring")

@@ -496,15 +496,20 @@ void UiSystem::pointerEvents() {
     }
     if (source_ == Source::Mouse && !input::getMouseButton(0) && !input::getMouseButtonUp(0)) cancel();
 
-    // The first finger, when the mouse is not already pressing.
+    // A finger, when nothing is pressing a button yet: the first that lands
+    // on one takes it, so a thumb resting elsewhere on the screen (holding
+    // the tablet) leaves the buttons to the other fingers. One press at a
+    // time: a second finger on another button is no second press.
     if (source_ == Source::Finger) {
         Touch t;
         if (!input::findTouch(finger_, t) || t.phase == TouchPhase::Canceled) cancel();
         else if (t.phase == TouchPhase::Ended) releaseAt(t.position);
         else follow(t.position);
-    } else if (source_ == Source::None && input::touchCount() > 0) {
-        Touch t = input::getTouch(0);
-        if (t.phase == TouchPhase::Began) pressAt(t.position, Source::Finger, t.fingerId);
+    } else if (source_ == Source::None) {
+        for (int i = 0; i < input::touchCount() && source_ == Source::None; ++i) {
+            Touch t = input::getTouch(i);
+            if (t.phase == TouchPhase::Began) pressAt(t.position, Source::Finger, t.fingerId);
+        }
     }
     if (source_ == Source::Mouse) follow(input::pointerPosition());
 }

@@ -202,7 +202,7 @@ TEST_F(HoldDriveTest, TurnedBackMoreThan160DegreesEitherWayTheTruckIsPutBack) {
 
 // ---- holding and the push -------------------------------------------------------------
 
-TEST_F(HoldDriveTest, HoldingIsTheMouseButtonOrOneFingerInItsFirstFrame) {
+TEST_F(HoldDriveTest, HoldingIsTheMouseButtonOrAnyFingerForAsLongAsItIsDown) {
     track("");
     auto held = [&] {
         frames(1);
@@ -217,13 +217,23 @@ TEST_F(HoldDriveTest, HoldingIsTheMouseButtonOrOneFingerInItsFirstFrame) {
     EXPECT_FALSE(held());
     ty::input::queueTouches(1);
     EXPECT_TRUE(held());
-    EXPECT_FALSE(held()) << "the same finger a frame later";
+    EXPECT_TRUE(held()) << "the same finger a frame later, with no mouse events made from it";
     ty::input::queueTouches(0);
-    held();
+    EXPECT_FALSE(held());
     ty::input::queueTouches(2);
-    EXPECT_FALSE(held()) << "two fingers";
+    EXPECT_TRUE(held()) << "two fingers";
+    ty::input::queueTouches(1);
+    EXPECT_TRUE(held()) << "one of them lifted";
     ty::input::queueTouches(0);
-    held();
+    EXPECT_FALSE(held());
+    // a finger with the mouse events a phone makes from it
+    ty::input::queuePointerDown(0, {100, 100}, true);
+    ty::input::queueFinger(4, ty::TouchPhase::Began, {100, 100});
+    EXPECT_TRUE(held());
+    EXPECT_TRUE(held());
+    ty::input::queuePointerUp(0, {100, 100}, true);
+    ty::input::queueFinger(4, ty::TouchPhase::Ended, {100, 100});
+    EXPECT_FALSE(held());
 }
 
 TEST_F(HoldDriveTest, ThePushIsForwardAndNeverLiftsMoreThanHalfOfGravity) {

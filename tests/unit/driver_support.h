@@ -202,6 +202,10 @@ public:
         note("touches " + std::to_string(count));
         return true;
     }
+    bool finger(int id, const std::string& phase, float x, float y, bool withMouse, std::string&) override {
+        note("finger " + std::to_string(id) + " " + phase + " " + num(x) + " " + num(y) + (withMouse ? " mouse" : ""));
+        return true;
+    }
     bool key(bool down, int code, std::string&) override {
         note(std::string("key ") + (down ? "down " : "up ") + std::to_string(code));
         return true;

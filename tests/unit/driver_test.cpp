@@ -828,6 +828,8 @@ TEST_F(DriverTest, InputCommandsGoToTheHost) {
         {"pointer up 1 2", {"pointer up 1 2 @0"}},
         {"hold 0.05", {"pointer hold 0 0 @0", "pointer release 0 0 @3"}},
         {"touches 2", {"touches 2"}},
+        {"finger 3 down 10 20", {"finger 3 down 10 20"}},
+        {"finger 0 up 7.5 8 mouse", {"finger 0 up 7.5 8 mouse"}},
         {"key down 32", {"key down 32"}},
         {"key up 27", {"key up 27"}},
         {"axis Horizontal -0.5", {"axis Horizontal -0.5"}},
@@ -856,6 +858,10 @@ TEST_F(DriverTest, InputThatCannotBeGivenIsReported) {
         {"joystick 0.5", "no joystick in the test yard"},
         {"pointer sideways 1 2", "usage: pointer"},
         {"touches 11", "usage: touches"},
+        {"press /Canvas/Play2 thumb", "usage: press"},
+        {"finger 10 down 1 2", "usage: finger"},
+        {"finger 1 lift 1 2", "usage: finger"},
+        {"finger 1 down 1 2 pen", "usage: finger"},
         {"key down space", "usage: key"},
         {"axis Horizontal", "usage: axis"},
         {"hold", "usage: hold"},
@@ -890,6 +896,15 @@ TEST_F(DriverTest, DragsWalkTheGroundOrThePlaneOfA2DLevel) {
          {"world 11 2 3", "pointer down 210 80 @0", "world 11 3.33333 3", "pointer move 210 66.6667 @1",
           "world 11.6667 4 3", "pointer move 216.667 60 @2", "world 13 4 3", "pointer move 230 60 @3",
           "world 13 4 3", "pointer up 230 60 @4"}},
+        // The same walks by a finger, alone or with a phone's mouse events.
+        {"drag " + kBig + " 13 5 over 0.05 finger",
+         {"world 11 2 3", "finger 8 down 210 80", "world 11.6667 2 3.66667", "finger 8 move 216.667 80",
+          "world 12.3333 2 4.33333", "finger 8 move 223.333 80", "world 13 2 5", "finger 8 move 230 80",
+          "world 13 2 5", "finger 8 up 230 80"}},
+        {"drag2d " + kBig + " 13 5 over 0.05 phone",
+         {"world 11 2 3", "finger 8 down 210 80 mouse", "world 11.6667 3 3", "finger 8 move 216.667 70 mouse",
+          "world 12.3333 4 3", "finger 8 move 223.333 60 mouse", "world 13 5 3", "finger 8 move 230 50 mouse",
+          "world 13 5 3", "finger 8 up 230 50 mouse"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -918,6 +933,8 @@ TEST_F(DriverTest, BadDragsAreReportedAndGiveNoInput) {
         {"drag2d name:Ghost 1 2 over 0.5", "nothing matches 'name:Ghost'"},
         {"drag /Yard 1 2 3 over 0.5", "usage: drag SELECTOR X Z [X Z ...] over SECONDS"},
         {"drag /Yard 1 two over 0.5", "drag: bad point 1 two"},
+        {"drag /Yard 1 2 over 0.5 thumb", "usage: drag"},
+        {"tap /Yard thumb", "usage: tap"},
     };
     host.camera = true;
     for (const Case& c : cases) {

@@ -116,6 +116,47 @@ TEST_F(InputPointer, TheLastFingerUpIsTheRelease) {
     EXPECT_EQ(input::pointerPosition(), Vector2(120, 100));
 }
 
+// A drag that follows the pointer (a road drawn in the parking game) must
+// not jump to a second finger when the first lifts: the pointer stays with
+// the finger that took it, as the mouse a phone makes from it does.
+TEST_F(InputPointer, OnlyTheFingerThatTookThePointerMovesIt) {
+    input::queueFinger(0, TouchPhase::Began, {100, 100});
+    frame();
+    input::queueFinger(1, TouchPhase::Began, {500, 400});
+    frame();
+    EXPECT_EQ(input::pointerPosition(), Vector2(100, 100)) << "a second finger takes nothing";
+    input::queueFinger(0, TouchPhase::Moved, {120, 100});
+    input::queueFinger(1, TouchPhase::Moved, {520, 300});
+    frame();
+    EXPECT_EQ(input::pointerPosition(), Vector2(120, 100));
+    EXPECT_FLOAT_EQ(input::getAxis("Mouse X"), 2);
+    input::queueFinger(0, TouchPhase::Ended, {130, 100});
+    frame();
+    EXPECT_EQ(input::pointerPosition(), Vector2(130, 100));
+    input::queueFinger(1, TouchPhase::Moved, {700, 600});
+    frame();
+    EXPECT_EQ(input::pointerPosition(), Vector2(130, 100)) << "the finger left behind does not move it";
+    EXPECT_EQ(input::getAxis("Mouse X"), 0);
+    EXPECT_EQ(input::getAxis("Mouse Y"), 0);
+    EXPECT_TRUE(input::primaryHeld()) << "the screen is still held";
+    // a finger landing while none has the pointer takes it, with no movement
+    input::queueFinger(2, TouchPhase::Began, {40, 600});
+    frame();
+    EXPECT_EQ(input::pointerPosition(), Vector2(40, 600));
+    EXPECT_EQ(input::getAxis("Mouse X"), 0);
+    input::queueFinger(2, TouchPhase::Moved, {50, 600});
+    frame();
+    EXPECT_FLOAT_EQ(input::getAxis("Mouse X"), 1);
+    input::queueFinger(1, TouchPhase::Ended, {700, 600});
+    input::queueFinger(2, TouchPhase::Ended, {50, 600});
+    frame();
+    EXPECT_TRUE(input::primaryReleased());
+    // and after every finger is up, the next one takes it again
+    input::queueFinger(1, TouchPhase::Began, {300, 300});
+    frame();
+    EXPECT_EQ(input::pointerPosition(), Vector2(300, 300));
+}
+
 TEST_F(InputPointer, TheDeviceFollowsWhatThePlayerUses) {
     struct Step {
         const char* what;

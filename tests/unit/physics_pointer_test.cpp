@@ -86,6 +86,37 @@ TEST_F(PointerEvents, FingersWorkAsThePointer) {
     EXPECT_EQ(trace(), (std::vector<std::string>{"A:down", "A2:down", "A:drag", "A2:drag", "A:up", "A2:up", "A:click", "A2:click"}));
 }
 
+// A thumb resting on the screen (holding the tablet) holds the pointer; a
+// finger that lands on a collider still presses it, and the press point is
+// that finger's, so a part dragged by it follows it and not the thumb.
+TEST_F(PointerEvents, AFingerPressesPastAThumbRestingOnTheScreen) {
+    for (bool thumbMakesMouse : {false, true}) {
+        SCOPED_TRACE(thumbMakesMouse ? "the thumb with its mouse press" : "the thumb alone");
+        tytest::Trace::clear();
+        if (thumbMakesMouse) input::queuePointerDown(0, empty(), true);
+        input::queueFinger(0, TouchPhase::Began, empty());
+        steps(2);
+        input::queueFinger(1, TouchPhase::Began, screenOf("/A"));
+        steps(1);
+        EXPECT_EQ(physics::pressPoint(), screenOf("/A"));
+        input::queueFinger(1, TouchPhase::Moved, screenOf("/B"));
+        steps(1);
+        EXPECT_EQ(physics::pressPoint(), screenOf("/B"));
+        EXPECT_EQ(input::pointerPosition(), empty()) << "the thumb keeps the pointer";
+        input::queueFinger(1, TouchPhase::Moved, screenOf("/A"));
+        steps(1);
+        input::queueFinger(1, TouchPhase::Ended, screenOf("/A"));
+        steps(1);
+        EXPECT_EQ(trace(), (std::vector<std::string>{"A:down", "A2:down", "A:drag", "A2:drag", "A:drag", "A2:drag",
+                                                     "A:up", "A2:up", "A:click", "A2:click"}));
+        EXPECT_EQ(physics::pressPoint(), empty()) << "no press: the pointer";
+        if (thumbMakesMouse) input::queuePointerUp(0, empty(), true);
+        input::queueFinger(0, TouchPhase::Ended, empty());
+        steps(1);
+        EXPECT_EQ(hearing("/Back")->downs, 0);
+    }
+}
+
 TEST_F(PointerEvents, TheUiAndTheJoystickTakeTheirPointsFirst) {
     input::setUiHitTest([](Vector2 p) { return p.x < 400; });  // the left half is a panel
     down(screenOf("/A"));

@@ -261,15 +261,30 @@ entity Kid {
 }
 )";
 
-TEST_F(PropsYard, AShooterActsOnAClickAndEveryFrameOfOneFinger) {
+TEST_F(PropsYard, AShooterActsOnceAPressByMouseOrFingerHoweverLongItIsHeld) {
     struct Case {
         const char* name;
         std::function<void()> press, release;
         int frames, presses;
     } cases[] = {
         {"a click", [] { input::queuePointerDown(0, {10, 10}); }, [] { input::queuePointerUp(0, {10, 10}); }, 10, 1},
-        {"one finger", [] { input::queueTouches(1); }, [] { input::queueTouches(0); }, 10, 10},
-        {"two fingers", [] { input::queueTouches(2); }, [] { input::queueTouches(0); }, 10, 0},
+        {"one finger", [] { input::queueTouches(1); }, [] { input::queueTouches(0); }, 10, 1},
+        {"two fingers", [] { input::queueTouches(2); }, [] { input::queueTouches(0); }, 10, 1},
+        {"a finger with its mouse press",
+         [] {
+             input::queuePointerDown(0, {10, 10}, true);
+             input::queueFinger(5, TouchPhase::Began, {10, 10});
+         },
+         [] {
+             input::queuePointerUp(0, {10, 10}, true);
+             input::queueFinger(5, TouchPhase::Ended, {10, 10});
+         },
+         10, 1},
+        {"a tap within a frame", [] {
+             input::queueFinger(5, TouchPhase::Began, {10, 10});
+             input::queueFinger(5, TouchPhase::Ended, {10, 10});
+         },
+         [] {}, 0, 1},
     };
     // Balls without a shape, so that those thrown together stay.
     TemplateRef token = addTemplate("Token", R"(entity Token { Rigidbody { useGravity: false } Bullet { } })");
@@ -282,8 +297,7 @@ TEST_F(PropsYard, AShooterActsOnAClickAndEveryFrameOfOneFinger) {
         frames(c.frames);
         c.release();
         frames(3);
-        // One finger down for ten frames acts in each of them; its release is
-        // no finger on the screen.
+        // A finger held for ten frames is one press, as the held button is.
         EXPECT_EQ(get<Shooter>("/Kid")->presses, c.presses);
         EXPECT_EQ(static_cast<int>(w().findObjectsOfType<Bullet>().size()), c.presses) << "bullet mode throws";
     }

@@ -125,6 +125,38 @@ TEST_F(UiButton, TheFirstTouchPressesLikeTheMouse) {
     EXPECT_FALSE(comp<ty::Button>("/Canvas/B")->isPressed());
 }
 
+// A child holds the tablet with a thumb on the screen: the buttons are
+// still the other fingers', with or without the mouse press a phone makes
+// from the resting thumb.
+TEST_F(UiButton, AFingerRestingOffTheButtonsLeavesThemToAnother) {
+    for (bool thumbMakesMouse : {false, true}) {
+        SCOPED_TRACE(thumbMakesMouse ? "the thumb with its mouse press" : "the thumb alone");
+        scene(kTwoButtons);
+        ty::input::reset();
+        Trace::clear();
+        if (thumbMakesMouse) ty::input::queuePointerDown(0, kNowhere, true);
+        ty::input::queueFinger(0, ty::TouchPhase::Began, kNowhere);
+        frames(2);
+        ty::input::queueFinger(1, ty::TouchPhase::Began, kA);
+        frames(1);
+        EXPECT_TRUE(comp<ty::Button>("/Canvas/A")->isPressed());
+        ty::input::queueFinger(2, ty::TouchPhase::Began, kB);  // still one press at a time
+        frames(1);
+        EXPECT_FALSE(comp<ty::Button>("/Canvas/B")->isPressed());
+        ty::input::queueFinger(1, ty::TouchPhase::Ended, kA);
+        ty::input::queueFinger(2, ty::TouchPhase::Ended, kB);
+        frames(2);
+        EXPECT_EQ(clicksOfA(), 1);
+        EXPECT_EQ(clicksOfB(), 0);
+        // the thumb lifting clicks nothing
+        if (thumbMakesMouse) ty::input::queuePointerUp(0, kNowhere, true);
+        ty::input::queueFinger(0, ty::TouchPhase::Ended, kNowhere);
+        frames(2);
+        EXPECT_EQ(clicksOfA(), 1);
+        EXPECT_EQ(clicksOfB(), 0);
+    }
+}
+
 TEST_F(UiButton, SwitchedOffButtonsIgnorePresses) {
     struct Case {
         const char* what;
