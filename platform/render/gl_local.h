@@ -35,6 +35,7 @@
 #include "platform/render/particles.h"
 #include "platform/render/program_cache.h"
 #include "platform/render/renderers.h"
+#include "platform/render/shadow_blobs.h"
 
 namespace ty::render::detail {
 
@@ -96,10 +97,27 @@ struct Garbage {
 Garbage& garbage();
 // Rises with each context made or released: a GpuMesh of an older one is stale.
 uint64_t& contextGeneration();
-// A box in the world, lowest and highest corners.
-struct Box {
-    Vector3 lo, hi;
+// Planes of the view volume, for culling by bounding sphere.
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Matrix4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int s = 0; s < 2; ++s) {
+                float* plane = p[i * 2 + s];
+                float sign = s == 0 ? 1.0f : -1.0f;
+                for (int c = 0; c < 4; ++c) plane[c] = m.at(3, c) + sign * m.at(i, c);
+                float len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+                if (len > 0)
+                    for (int k = 0; k < 4; ++k) plane[k] /= len;
+            }
+    }
+    bool sees(Vector3 c, float radius) const {
+        for (const auto& plane : p)
+            if (plane[0] * c.x + plane[1] * c.y + plane[2] * c.z + plane[3] < -radius) return false;
+        return true;
+    }
 };
+
 // A run of opaque instances of one mesh, from the frame's instance buffer.
 struct MeshBatch {
     const GpuMesh* gpu;
@@ -146,6 +164,14 @@ struct Renderer::Impl {
     std::string driverId;
     GLuint program(const std::string& vs, const std::string& fs, GLuint* sharedVertex, std::string& error);
     void saveProgramCache();
+    // Each linked program costs a software rasteriser memory for the code it
+    // compiles per draw state. Those a scene has not drawn with in its first
+    // kProgramGrace frames (the scenes' before) are deleted then, but for
+    // the two made at start; the program cache builds them again quickly
+    // (without it they are kept).
+    static constexpr int64_t kProgramGrace = 90;
+    int64_t sceneFrame = -1;  // the frame a scene was loaded after; -1 none pending
+    void releaseUnusedPrograms(int64_t since);
     // The mesh programs by variant: the plain one at start, the dressed ones
     // when a scene with an Environment first draws with them.
     struct MeshProgram {
@@ -153,6 +179,7 @@ struct Renderer::Impl {
         GLint uViewProj = -1, uLightDir = -1, uLightColor = -1, uAmbient = -1;
         GLint uCameraPos = -1, uHaze = -1, uHazeColor = -1;
         bool failed = false;
+        int64_t lastUsed = 0;  // the frame
     };
     MeshProgram meshPrograms[kMeshVariants];
     const MeshProgram* meshProgram(int variant, std::string& error);
@@ -160,13 +187,22 @@ struct Renderer::Impl {
     // ones at start), all with one vertex shader.
     struct QuadProgram {
         GLuint id = 0;
-        GLint uMatrix = -1, uTex = -1;
+        GLint uMatrix = -1, uTex = -1, uCameraPos = -1, uHaze = -1, uHazeColor = -1;
         bool failed = false;
+        int64_t lastUsed = 0;  // the frame
     };
     QuadProgram quadPrograms[kQuadModes];
     GLuint quadVertex = 0;
     int batchMode = 0;  // the program of the quads waiting to be drawn
     Matrix4 quadMatrix;
+    // The haze the quads waiting to be drawn fade into: none unless a
+    // dressed camera's pass asks for its own (hazeQuads).
+    struct QuadHaze {
+        Vector3 camera = Vector3::zero();
+        float start = 0, inverseDepth = 0;
+        Color color{0, 0, 0, 1};
+    };
+    QuadHaze quadHaze;
     GLuint instanceVbo = 0;
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     // Every text image and a white block for plain shapes share one texture,
@@ -243,6 +279,8 @@ struct Renderer::Impl {
 
     // Quad batches.
     void beginQuads(const Matrix4& matrix);
+    // The quads of this batch on take the camera's haze (after beginQuads).
+    void hazeQuads(const Dressing& look, Vector3 camPos);
     void pushQuad(const Vector3 corner[4], const Vector2 uv[4], Vector2 half, const Color color[4], Color outline,
                   float radius, float outlineWidth, float fillAmount, int mode);
     void flushQuads();
@@ -256,13 +294,16 @@ struct Renderer::Impl {
     void bindInstances(const GpuMesh& gpu, size_t firstSlot);
     static Dressing dressingFor(const Camera& cam);
 
-    // Soft shadows under the boxes of the camera's opaque meshes that stand
-    // on the flat ones (gl_shadows.cpp), into the frame's target.
-    void drawShadows(const std::vector<Box>& boxes, Vector3 lightDir, const Dressing& look, const Camera& cam);
+    // Soft shadows from the boxes of the opaque meshes near the camera, in
+    // view or not, where the camera sees them fall (gl_shadows.cpp), into
+    // the frame's target.
+    void drawShadows(const std::vector<OrientedBox>& boxes, Vector3 lightDir, const Dressing& look, const Camera& cam,
+                     const Frustum& frustum);
 
     // The sky (gl_sky.cpp): a screen-covering triangle behind everything.
     GLuint skyProgram = 0, skyVao = 0;
     GLint uSkyInverse = -1, uSkyHorizon = -1, uSkyZenith = -1, uSkyClouds = -1, uSkyCamera = -1;
+    int64_t skyLastUsed = 0;
     bool skyFailed = false;
     void drawSky(const Camera& cam, const Dressing& look);
     void releaseSky();
