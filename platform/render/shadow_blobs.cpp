@@ -47,15 +47,22 @@ struct Thing {
     float x0, z0, x1, z1;  // the footprint, world x and z
     float bottom, top;
     std::vector<size_t> parts;  // indices into the casters
-    float area() const { return (x1 - x0) * (z1 - z0); }
+    // Half the size of its shadow across x and z: a little past its footprint.
+    float shadowX() const { return (x1 - x0) * 0.5f * 1.3f + 0.25f; }
+    float shadowZ() const { return (z1 - z0) * 0.5f * 1.3f + 0.25f; }
 };
 
-// `a` stands on top of `b`, which is much bigger and under its middle (a
-// truck on a raised road): two things, and b is a's ground.
-bool standsOn(const Thing& a, const Thing& b) {
-    const float cx = (a.x0 + a.x1) * 0.5f, cz = (a.z0 + a.z1) * 0.5f;
-    return a.bottom >= b.top - 0.3f && b.area() >= 4 * a.area() && cx >= b.x0 && cx <= b.x1 && cz >= b.z0 && cz <= b.z1;
+// The top of a footprint holds a thing's whole shadow: what it stands on is
+// its ground then, and the shadow does not hang in the air past its edges.
+bool holdsShadow(float x0, float z0, float x1, float z1, const Thing& t) {
+    const float cx = (t.x0 + t.x1) * 0.5f, cz = (t.z0 + t.z1) * 0.5f;
+    return x0 <= cx - t.shadowX() && cx + t.shadowX() <= x1 && z0 <= cz - t.shadowZ() && cz + t.shadowZ() <= z1;
 }
+
+// `a` stands on top of `b`, which holds its shadow (a truck on a raised
+// road): two things, and b is a's ground. A board on a truck's roof is
+// wider than the roof holds, and one thing with the truck.
+bool standsOn(const Thing& a, const Thing& b) { return a.bottom >= b.top - 0.3f && holdsShadow(b.x0, b.z0, b.x1, b.z1, a); }
 
 // Things whose footprints overlap and that touch in height are one thing.
 bool sameThing(const Thing& a, const Thing& b) {
@@ -173,8 +180,12 @@ std::vector<ShadowBlob> placeShadows(const std::vector<OrientedBox>& boxes, cons
             }
         };
         for (const OrientedBox* r : receivers) tryBox(*r);
-        for (size_t c = 0; c < casters.size(); ++c)
-            if (!own[c]) tryBox(*casters[c]);
+        // Another thing is ground only where its top holds the whole shadow.
+        for (size_t c = 0; c < casters.size(); ++c) {
+            if (own[c]) continue;
+            const Extent e = extentOf(*casters[c]);
+            if (holdsShadow(e.lo.x, e.lo.z, e.hi.x, e.hi.z, t)) tryBox(*casters[c]);
+        }
         for (size_t p : t.parts) own[p] = false;
         if (nearest > 1e29f) continue;  // nothing under it
         const Vector3 hit = from + down * nearest;
@@ -188,7 +199,7 @@ std::vector<ShadowBlob> placeShadows(const std::vector<OrientedBox>& boxes, cons
         if (alpha <= 0.01f) continue;
         const float shift = std::min((t.top - hit.y) * 0.25f, 1.5f);
         const float x = cx + lean.x * shift, z = cz + lean.z * shift;
-        const float rx = (t.x1 - t.x0) * 0.5f * 1.3f + 0.25f, rz = (t.z1 - t.z0) * 0.5f * 1.3f + 0.25f;
+        const float rx = t.shadowX(), rz = t.shadowZ();
         // On the surface's plane through the hit, a little above it.
         auto onSurface = [&](float px, float pz) {
             const float y = hit.y - (normal.x * (px - hit.x) + normal.z * (pz - hit.z)) / normal.y;

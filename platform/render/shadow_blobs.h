@@ -8,8 +8,8 @@
 // up: the ground, roads, painted lines, platforms, and a ramp, which is a
 // tilted slab) only receive. The rest cast: the parts of one thing (a
 // truck's body, cab and wheels; a tree's trunk and crown) overlap and merge
-// into one blob, but a thing standing on a much bigger one (a truck on a
-// raised road) stays a thing of its own. Each blob's shadow lies on the
+// into one blob, but a thing standing on one whose top holds its whole
+// shadow (a truck on a raised road) stays a thing of its own. Each blob's shadow lies on the
 // first surface a ray straight down from it meets (a slab, or another thing
 // it stands on), in the plane of that surface, so it follows a ramp.
 #include <vector>

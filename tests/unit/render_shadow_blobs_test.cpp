@@ -1,6 +1,6 @@
 // Where the soft shadows fall: on the surface under each thing (flat ground,
-// a ramp, a raised road), a thing's parts making one shadow, and a thing on a
-// much bigger one keeping its own.
+// a ramp, a raised road), a thing's parts making one shadow, and a thing on
+// one whose top holds its shadow keeping its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,8 +74,9 @@ TEST(ShadowBlobs, ARayEntersABoxByTheFaceItMeets) {
 TEST(ShadowBlobs, AThingsPartsMakeOneShadowOnTheGroundUnderIt) {
     std::vector<OrientedBox> boxes{box({0, -0.5f, 0}, {40, 1, 40})};
     addTruck(boxes, {2, 0, 3});
+    boxes.push_back(box({2, 2.05f, 3.9f}, {1.2f, 0.7f, 0.06f}));  // a board on the cab's roof, wider than the roof holds
     const auto blobs = placeShadows(boxes, overhead());
-    ASSERT_EQ(blobs.size(), 1u) << "wheels, bed and cab are one truck; the ground casts none";
+    ASSERT_EQ(blobs.size(), 1u) << "wheels, bed, cab and board are one truck; the ground casts none";
     const ShadowBlob& b = blobs[0];
     EXPECT_NEAR(b.centre.x, 2, 0.05f);
     EXPECT_NEAR(b.centre.z, 3, 0.3f);
@@ -96,7 +97,7 @@ TEST(ShadowBlobs, AShadowLiesOnTheSurfaceUnderItsThing) {
         {"a ramp, a tilted slab", {box({0, -0.5f, 0}, {40, 1, 40}), ramp}, {0, rampTop(ramp, 0, -0.9f), -0.9f}, -14, 1},
         {"a raised road, much bigger than the truck", {box({0, -0.5f, 0}, {40, 1, 40}), box({0, 1.25f, 0}, {16, 4.5f, 4})},
          {0, 3.5f, 0}, 0, 2},
-        {"a landing block over a drop", {box({0, -10.5f, 0}, {40, 1, 40}), box({0, -2, 0}, {12, 8, 2.5f})}, {0, 2, 0}, 0, 2},
+        {"a tall block over a drop", {box({0, -10.5f, 0}, {40, 1, 40}), box({0, -2, 0}, {12, 8, 5})}, {0, 2, 0}, 0, 2},
     };
     for (const Case& c : cases) {
         std::vector<OrientedBox> boxes = c.ground;
