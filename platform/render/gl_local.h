@@ -164,14 +164,6 @@ struct Renderer::Impl {
     std::string driverId;
     GLuint program(const std::string& vs, const std::string& fs, GLuint* sharedVertex, std::string& error);
     void saveProgramCache();
-    // Each linked program costs a software rasteriser memory for the code it
-    // compiles per draw state. Those a scene has not drawn with in its first
-    // kProgramGrace frames (the scenes' before) are deleted then, but for
-    // the two made at start; the program cache builds them again quickly
-    // (without it they are kept).
-    static constexpr int64_t kProgramGrace = 90;
-    int64_t sceneFrame = -1;  // the frame a scene was loaded after; -1 none pending
-    void releaseUnusedPrograms(int64_t since);
     // The mesh programs by variant: the plain one at start, the dressed ones
     // when a scene with an Environment first draws with them.
     struct MeshProgram {
@@ -179,7 +171,6 @@ struct Renderer::Impl {
         GLint uViewProj = -1, uLightDir = -1, uLightColor = -1, uAmbient = -1;
         GLint uCameraPos = -1, uHaze = -1, uHazeColor = -1;
         bool failed = false;
-        int64_t lastUsed = 0;  // the frame
     };
     MeshProgram meshPrograms[kMeshVariants];
     const MeshProgram* meshProgram(int variant, std::string& error);
@@ -189,7 +180,6 @@ struct Renderer::Impl {
         GLuint id = 0;
         GLint uMatrix = -1, uTex = -1, uCameraPos = -1, uHaze = -1, uHazeColor = -1;
         bool failed = false;
-        int64_t lastUsed = 0;  // the frame
     };
     QuadProgram quadPrograms[kQuadModes];
     GLuint quadVertex = 0;
@@ -303,7 +293,6 @@ struct Renderer::Impl {
     // The sky (gl_sky.cpp): a screen-covering triangle behind everything.
     GLuint skyProgram = 0, skyVao = 0;
     GLint uSkyInverse = -1, uSkyHorizon = -1, uSkyZenith = -1, uSkyClouds = -1, uSkyCamera = -1;
-    int64_t skyLastUsed = 0;
     bool skyFailed = false;
     void drawSky(const Camera& cam, const Dressing& look);
     void releaseSky();

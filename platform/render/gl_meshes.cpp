@@ -241,7 +241,6 @@ float determinant3(const Matrix4& m) {
 const Renderer::Impl::MeshProgram* Renderer::Impl::meshProgram(int variant, std::string& error) {
     if (variant < 0 || variant >= kMeshVariants) return nullptr;
     MeshProgram& m = meshPrograms[variant];
-    m.lastUsed = frame;
     if (m.id || m.failed) return m.id ? &m : nullptr;
     const std::string defines = std::string("#define HAZE ") + ((variant & kMeshHaze) ? "1" : "0") + "\n";
     m.id = program(header + defines + kMeshVertex, header + defines + kMeshFragment, nullptr, error);
@@ -250,7 +249,6 @@ const Renderer::Impl::MeshProgram* Renderer::Impl::meshProgram(int variant, std:
         return nullptr;
     }
     if (variant != kMeshPlain) saveProgramCache();  // first drawn after start
-    m.lastUsed = frame;
     m.uViewProj = glGetUniformLocation(m.id, "uViewProj");
     m.uLightDir = glGetUniformLocation(m.id, "uLightDir");
     m.uLightColor = glGetUniformLocation(m.id, "uLightColor");

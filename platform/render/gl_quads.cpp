@@ -169,7 +169,6 @@ const Renderer::Impl::QuadProgram* Renderer::Impl::quadProgram(int mode, std::st
     if (mode < 0 || mode >= kQuadModes) return nullptr;
     if (mode % 8 == kShapeNone) mode += kShapeRect;
     QuadProgram& q = quadPrograms[mode];
-    q.lastUsed = frame;
     if (q.id || q.failed) return q.id ? &q : nullptr;
     const std::string defines = "#define SHAPE " + std::to_string(mode % 8) + "\n#define FILL " + std::to_string(mode / 8) + "\n";
     q.id = program(header + kQuadVertex, header + defines + kQuadFragment, &quadVertex, error);
@@ -178,7 +177,6 @@ const Renderer::Impl::QuadProgram* Renderer::Impl::quadProgram(int mode, std::st
         q.failed = true;
         return nullptr;
     }
-    q.lastUsed = frame;
     q.uMatrix = glGetUniformLocation(q.id, "uMatrix");
     q.uTex = glGetUniformLocation(q.id, "uTex");
     q.uCameraPos = glGetUniformLocation(q.id, "uCameraPos");

@@ -243,32 +243,6 @@ void Renderer::Impl::render(const std::vector<DrawCommand>& list, const std::vec
     drawOverlay(overlay, uiScale);
     haveFrame = true;
     sweepTexts();
-    if (sceneFrame >= 0 && frame - sceneFrame > kProgramGrace) {
-        releaseUnusedPrograms(sceneFrame);
-        sceneFrame = -1;
-    }
-}
-
-// Only where linked programs are kept (a driver's binaries): built from
-// source again, a program costs a scene's start more than it saves.
-void Renderer::sceneLoaded() {
-    if (impl_->binaries) impl_->sceneFrame = impl_->frame;
-}
-
-void Renderer::Impl::releaseUnusedPrograms(int64_t since) {
-    for (int v = 0; v < kMeshVariants; ++v) {
-        MeshProgram& m = meshPrograms[v];
-        if (v == kMeshPlain || !m.id || m.lastUsed > since) continue;
-        glDeleteProgram(m.id);
-        m = MeshProgram{};
-    }
-    for (int mode = 0; mode < kQuadModes; ++mode) {
-        QuadProgram& q = quadPrograms[mode];
-        if (mode == kShapeRect || !q.id || q.lastUsed > since) continue;
-        glDeleteProgram(q.id);
-        q = QuadProgram{};
-    }
-    if (skyProgram && skyLastUsed <= since) releaseSky();
 }
 
 // An offscreen frame into the window's back buffer (resolving its samples).

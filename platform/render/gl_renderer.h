@@ -36,9 +36,6 @@ public:
     // buffer and read there, so the window's next swap shows it as well.
     bool readFrame(Image& out);
     void finish();
-    // A new scene: programs it has not drawn with once it has run a while
-    // (the last scene's) are let go, and built again if drawn with later.
-    void sceneLoaded();
     std::string name() const { return name_; }
 
 private:

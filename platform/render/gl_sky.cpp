@@ -85,7 +85,6 @@ void Renderer::Impl::drawSky(const Camera& cam, const Dressing& look) {
         uSkyCamera = glGetUniformLocation(skyProgram, "uCameraPos");
         glGenVertexArrays(1, &skyVao);  // no attributes: the corners come from gl_VertexID
     }
-    skyLastUsed = frame;
     const Matrix4 inverse = cam.viewProjection().inverse();
     const Vector3 pos = cam.transform().position();
     glUseProgram(skyProgram);

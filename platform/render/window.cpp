@@ -157,12 +157,8 @@ uint64_t frameSignature(int w, int h, const std::vector<std::string>& overlay, b
 class RenderSubsystem : public Subsystem {
 public:
     // The font sizes of the scenes before are let go (the text images they
-    // drew stay in the atlas while shown), and a little later the programs
-    // the new scene does not draw with.
-    void sceneLoaded() override {
-        closeFonts();
-        if (st().window) st().renderer.sceneLoaded();
-    }
+    // drew stay in the atlas while shown).
+    void sceneLoaded() override { closeFonts(); }
     void pollInput() override {
         WindowState& s = st();
         if (!s.window) return;
