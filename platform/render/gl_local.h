@@ -10,6 +10,7 @@
 //   gl_effects.cpp   what a camera draws as quads (sprites, labels, lines,
 //                    particles) and the debug overlay
 //   gl_shadows.cpp   soft shadows on the ground under what stands on it
+//                    (where they fall: shadow_blobs.cpp, without GL)
 //   gl_sky.cpp       the sky behind a dressed scene
 //   gl_textures.cpp  the ground's surface textures (texture_gen.h) on the GPU
 #ifdef __EMSCRIPTEN__
