@@ -61,10 +61,9 @@ void MusicPlayer::StartMusic() {
         ty::log::warning("MusicPlayer on '" + entity().path() + "': no source or no music");
         return;
     }
-    // Made when first played, and again after another scene's load let it go.
-    const ty::audio::Clip* made = ty::audio::clipBank().find(music.name);
-    if ((!made || made->samples.empty()) && ty::audio::isMusicClip(music.name))
-        ty::audio::addClip(ty::audio::synthesizeMusic(music.name));
+    // In the bank from its first play; its samples are made when an output
+    // that plays them starts it, and again after another scene let them go.
+    ty::audio::addMusic(music.name);
     s->setClip(music);
     s->setLoop(true);
     s->play();

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the truck-assembly level templates, assets/templates/AssemblyLevelNN.template,
-and the script that builds each truck, tests/scripts/assembly_level_NN.txt.
+the script that builds each truck, tests/scripts/assembly_level_NN.txt, and the
+one that checks every level's parts on every screen shape,
+tests/scripts/assembly_screens_parts.txt.
 
 Each level is one truck of five parts, drawn from sprites and flat shapes:
 the cab, the truck's own body (a tipper, a ladder, a drum...), the wheels and
@@ -25,6 +27,15 @@ SCRIPTS = os.path.join(ROOT, "tests", "scripts")
 SPOTS = {
     "A": (-9.2, 1.6), "B": (-9.2, -1.6), "E": (-9.2, -4.3),
     "C": (9.2, 1.6), "D": (9.2, -1.6), "F": (9.2, -4.3),
+}
+
+# The same places on a narrow screen (a phone or tablet held upright, where
+# the view is 12.4 units wide): two above the truck, four in two rows under
+# it. Each holds a part up to 3.6 x 2.1; none is within reach of a slot.
+NARROW_SPOTS = {
+    "A": (-3.1, 4.1), "C": (3.1, 4.1),
+    "B": (-3.1, -5.1), "D": (3.1, -5.1),
+    "E": (-3.1, -7.5), "F": (3.1, -7.5),
 }
 
 DARK = "#2B2D42"
@@ -521,6 +532,7 @@ def template(number, level):
            "# Made by tools/assembly_levels.py: change the truck there and run it again.",
            "# Each part lies loose at its place; the slot of the same name shows its",
            "# shape at the placed size, and the part snaps in within 1.5 units of it.",
+           "# On a narrow screen the part lies at its narrowPlace instead.",
            "entity Level {"]
     slots = ", ".join(f"@/Level/Slots/{name}" for name, *_ in parts)
     out.append(f'  LevelManagerGame1 {{ _partTop: [{slots}], sumValue: asset("LevelVariableGame1") }}')
@@ -536,7 +548,8 @@ def template(number, level):
         out.append(f"      position: {vec(x, y, 0)}")
         # Small parts keep a grip a child's finger can find.
         out.append(f"      BoxCollider2D {{ size: {vec(max(w, MIN_GRIP), max(h, MIN_GRIP))} }}")
-        out.append(f"      PartBottom {{ partTop: @/Level/Slots/{name} }}")
+        nx, ny = NARROW_SPOTS[spot]
+        out.append(f"      PartBottom {{ partTop: @/Level/Slots/{name}, narrowPlace: {vec(nx, ny)} }}")
         out.append("      PartPicture")
         for line in art.lines:
             out.append(indent(raised(line, index * 10), 6))
@@ -634,6 +647,36 @@ def script(number, level):
     return "\n".join(out) + "\n"
 
 
+# Screens the narrow places are checked on: upright phones and a tablet, a
+# square screen; and the wide ones (16:9, 16:10, 5:4, 4:3, 21:9), where the
+# parts lie beside the truck.
+NARROW_SCREENS = [(720, 1280), (1080, 1920), (1080, 2340), (768, 1024), (1024, 1024)]
+WIDE_SCREENS = [(1280, 720), (1280, 800), (1280, 1024), (1024, 768), (2560, 1080)]
+
+
+def screens_script(levels_list):
+    out = ["# Build a Truck on every screen shape, every level: each loose part and",
+           "# each slot is at least 5.2% of the screen's short side (56 pixels of",
+           "# 1080, a child's fingertip), wholly on the screen above the banner's",
+           "# strip, under no UI image or label, and no loose part lies on another.",
+           "# Upright (and square) the parts lie above and under the truck",
+           "# (PartBottom.narrowPlace) and the view is 12.4 units wide; wide screens",
+           "# keep them beside it. A failure names the part or slot, its box in",
+           "# pixels and what is wrong (LevelManagerGame1.looseFaults).",
+           "# Made by tools/assembly_levels.py with the levels."]
+    for number, _ in enumerate(levels_list, start=1):
+        out += [f"prefs set levelTruckGame1 {number}", "load Game1Level", "wait 1"]
+        for w, h in NARROW_SCREENS:
+            out += [f"screen {w} {h}",
+                    'expect get "/Main Camera" AssemblyCamera.narrow == true',
+                    "expect get /BuildPoint/Level LevelManagerGame1.looseFaults == []"]
+        for w, h in WIDE_SCREENS:
+            out += [f"screen {w} {h}",
+                    'expect get "/Main Camera" AssemblyCamera.narrow == false',
+                    "expect get /BuildPoint/Level LevelManagerGame1.looseFaults == []"]
+    return "\n".join(out) + "\n"
+
+
 def main():
     for number, level in enumerate(levels(), start=1):
         path = os.path.join(OUT, f"AssemblyLevel{number:02d}.template")
@@ -641,6 +684,8 @@ def main():
             fh.write(template(number, level))
         with open(os.path.join(SCRIPTS, f"assembly_level_{number:02d}.txt"), "w") as fh:
             fh.write(script(number, level))
+    with open(os.path.join(SCRIPTS, "assembly_screens_parts.txt"), "w") as fh:
+        fh.write(screens_script(list(levels())))
     print(f"wrote {number} level templates and their scripts")
 
 

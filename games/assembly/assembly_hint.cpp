@@ -35,6 +35,7 @@ bool AssemblyHint::findWay() {
     PartBottom* part = ty::world().findObjectOfType<PartBottom>();
     ty::Entity* slot = part && part->started() ? part->partTop.get() : nullptr;
     if (!slot) return false;
+    part_ = part;
     from = part->startPosition;
     ty::Vector3 s = slot->transform().position();
     to = {s.x, s.y};
@@ -51,6 +52,8 @@ void AssemblyHint::onUpdate() {
         return;
     }
     h->setActive(true);
+    // The part's loose place follows the screen's shape.
+    if (const PartBottom* part = part_.get()) from = part->startPosition;
     float t = std::clamp(std::fmod(clock_, seconds + pause) / std::max(seconds, 0.01f), 0.0f, 1.0f);
     t = t * t * (3 - 2 * t);  // eases in and out, as a hand moves
     h->transform().setPosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 0});

@@ -8,6 +8,8 @@
 
 namespace truckyard {
 
+class PartBottom;
+
 // In the level scene. The scene gives `hand`, the hand's entity (hidden
 // unless the stored level is `level`).
 class AssemblyHint : public ty::Behaviour {
@@ -33,6 +35,7 @@ public:
 
 private:
     bool findWay();
+    ty::Handle<PartBottom> part_;  // the part whose way is shown
     float clock_ = 0;
 };
 

@@ -28,11 +28,23 @@ struct LevelVariableGame1 {
 // `sumValue` (the data asset to write the count to).
 class LevelManagerGame1 : public ty::Behaviour {
 public:
+    // The least a loose part's grip (its collider) or a slot measures on the
+    // screen, as a share of the screen's short side: 56 pixels of 1080, about
+    // 9 mm on a phone, a child's fingertip.
+    static constexpr float kMinGripShare = 0.052f;
+
     // ---- set by the scene ----
     std::vector<ty::EntityRef> _partTop;
     ty::AssetRef sumValue;
 
     void onCreate() override;
+
+    // What keeps the level's loose parts and their slots from being played
+    // on this screen, as the main camera shows them now: one line each (a
+    // part or slot smaller than kMinGripShare, not wholly on the screen above
+    // the banner's strip, under a UI image or label, or two loose parts on
+    // each other). Empty when a finger can take every part to its slot.
+    std::vector<std::string> looseFaults() const;
 };
 
 // In the level scene. The scene must wire up `_buildPoint`, `_levelGame`

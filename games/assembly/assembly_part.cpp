@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "games/assembly/assembly_picture.h"
 #include "platform/core/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -33,16 +34,33 @@ ty::Vector2 pointerWorld2D() {
 
 void PartBottom::onStart() {
     ty::Vector3 p = transform().position();
-    startPosition = {p.x, p.y};
+    widePlace = {p.x, p.y};
+    startPosition = loosePlace();
+    if (startPosition.x != widePlace.x || startPosition.y != widePlace.y) moveTo(startPosition);
     mouseButtonReleased = false;
+    held = false;
     colliderPart = entity().getComponent<ty::BoxCollider2D>();
     if (!colliderPart.get()) ty::log::error("PartBottom on '" + entity().path() + "': no BoxCollider2D to press");
     if (!partTop.get()) ty::log::error("PartBottom on '" + entity().path() + "': partTop (its slot) is missing");
     scalePart = transform().localScale().x;
 }
 
+ty::Vector2 PartBottom::loosePlace() const {
+    return hasNarrowPlace && AssemblyCamera::narrowScreen() ? narrowPlace : widePlace;
+}
+
+void PartBottom::onUpdate() {
+    if (mouseButtonReleased || held) return;
+    ty::Vector2 place = loosePlace();
+    if (place.x == startPosition.x && place.y == startPosition.y) return;
+    // The screen turned: the part lies where this shape of screen has room for it.
+    startPosition = place;
+    moveTo(place);
+}
+
 void PartBottom::onPointerDown() {
     if (mouseButtonReleased) return;
+    held = true;
     ty::Vector2 m = pointerWorld2D();
     ty::Vector3 p = transform().position();
     deltaX = m.x - p.x;
@@ -56,7 +74,10 @@ void PartBottom::onPointerDrag() {
     transform().setLocalScale({scaleLevel, scaleLevel, 1});
 }
 
-void PartBottom::onPointerUp() { drop(); }
+void PartBottom::onPointerUp() {
+    held = false;
+    drop();
+}
 
 void PartBottom::drop() {
     if (mouseButtonReleased) return;
@@ -109,9 +130,18 @@ void registerAssemblyPartTypes(ty::Registry& r) {
         .field("partTop", &PartBottom::partTop)
         .field("scalePart", &PartBottom::scalePart)
         .field("scaleLevel", &PartBottom::scaleLevel)
+        .property<ty::Vector2>(
+            "narrowPlace", [](const PartBottom& p) { return p.narrowPlace; },
+            [](PartBottom& p, ty::Vector2 v) {
+                p.narrowPlace = v;
+                p.hasNarrowPlace = true;
+            })
         .field("colliderPart", &PartBottom::colliderPart)
         .field("mousePos", &PartBottom::mousePos)
         .field("startPosition", &PartBottom::startPosition)
+        .field("widePlace", &PartBottom::widePlace)
+        .field("hasNarrowPlace", &PartBottom::hasNarrowPlace)
+        .field("held", &PartBottom::held)
         .field("deltaX", &PartBottom::deltaX)
         .field("deltaY", &PartBottom::deltaY)
         .field("mouseButtonReleased", &PartBottom::mouseButtonReleased);

@@ -20,7 +20,11 @@ namespace truckyard {
 ty::Vector2 pointerWorld2D();
 
 // A loose part. The scene must give it `partTop` (its slot) and a
-// BoxCollider2D on the same entity, which the pointer presses.
+// BoxCollider2D on the same entity, which the pointer presses. Its loose
+// place is where the scene puts it; on a narrow screen (the main camera's
+// AssemblyCamera says so) it is `narrowPlace` when the scene gives one. A
+// loose part that nobody holds moves to the other place when the screen
+// changes shape.
 class PartBottom : public ty::Behaviour {
 public:
     // The part fits when it lies within this many units of its slot on both
@@ -31,11 +35,15 @@ public:
     ty::EntityRef partTop;       // the slot this part belongs to
     float scalePart = 1;         // loose size; taken from the local x scale on the first frame
     float scaleLevel = 1.3f;     // size while dragged and once placed: a little bigger, lifted
+    ty::Vector2 narrowPlace;     // world x and y: the loose place on a narrow screen (when given)
 
     // ---- run-time state (scripts may read it) ----
     ty::Handle<ty::BoxCollider2D> colliderPart;  // found on the first frame
     ty::Vector2 mousePos;                        // last pointer position, world units
-    ty::Vector2 startPosition;                   // the loose place, world x and y
+    ty::Vector2 startPosition;                   // the loose place now, world x and y
+    ty::Vector2 widePlace;                       // the scene's loose place, world x and y
+    bool hasNarrowPlace = false;                 // the scene gave narrowPlace
+    bool held = false;                           // pressed and not yet let go
     float deltaX = 0;                            // grab offset: pointer minus part at the press
     float deltaY = 0;
     bool mouseButtonReleased = false;            // true once the part sits in its slot
@@ -44,6 +52,7 @@ public:
     static ty::StaticEvent OnPartSum;
 
     void onStart() override;
+    void onUpdate() override;
     void onPointerDown() override;
     void onPointerDrag() override;
     void onPointerUp() override;
@@ -52,6 +61,8 @@ private:
     // The fit test of a drop: snaps in, or goes back to its loose place.
     void drop();
     void moveTo(ty::Vector2 p);
+    // The loose place for the screen's shape now.
+    ty::Vector2 loosePlace() const;
 };
 
 enum class RotAxis : int { XAxis = 0, YAxis = 1, ZAxis = 2 };

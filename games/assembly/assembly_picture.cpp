@@ -163,11 +163,25 @@ void PartPicture::lift(int by) {
 
 // ---- camera ---------------------------------------------------------------------
 
+bool AssemblyCamera::narrowNow() const {
+    const ty::Camera* cam = entity().getComponent<ty::Camera>();
+    if (!cam || belowAspect <= 0 || narrowViewSize.x <= 0 || narrowViewSize.y <= 0) return false;
+    return cam->aspect() < belowAspect;
+}
+
+bool AssemblyCamera::narrowScreen() {
+    ty::Camera* cam = ty::Camera::main();
+    const AssemblyCamera* fit = cam ? cam->entity().getComponent<AssemblyCamera>() : nullptr;
+    return fit && fit->narrowNow();
+}
+
 void AssemblyCamera::fit() {
     ty::Camera* cam = entity().getComponent<ty::Camera>();
     if (!cam) return;
+    narrow = narrowNow();
+    ty::Vector2 view = narrow ? narrowViewSize : viewSize;
     float aspect = std::max(cam->aspect(), 0.01f);
-    cam->orthographicSize = std::max(viewSize.y * 0.5f, viewSize.x * 0.5f / aspect);
+    cam->orthographicSize = std::max(view.y * 0.5f, view.x * 0.5f / aspect);
 }
 
 // ---- registration ---------------------------------------------------------------
@@ -183,7 +197,11 @@ void registerAssemblyPictureTypes(ty::Registry& r) {
         .field("outlineWidth", &PartPicture::outlineWidth)
         .field("shadowColor", &PartPicture::shadowColor)
         .field("shadowOffset", &PartPicture::shadowOffset);
-    r.add<AssemblyCamera>("AssemblyCamera").field("viewSize", &AssemblyCamera::viewSize);
+    r.add<AssemblyCamera>("AssemblyCamera")
+        .field("viewSize", &AssemblyCamera::viewSize)
+        .field("narrowViewSize", &AssemblyCamera::narrowViewSize)
+        .field("belowAspect", &AssemblyCamera::belowAspect)
+        .field("narrow", &AssemblyCamera::narrow);
 }
 
 }  // namespace truckyard

@@ -58,12 +58,27 @@ private:
 
 // On the main camera of a 2D level: sets the orthographic size so that a
 // `viewSize` rectangle round the camera fits the screen, whatever its shape.
+// While the screen's width over its height is below `belowAspect` (a phone
+// or tablet held upright, a square screen) it fits `narrowViewSize` instead,
+// and the loose parts lie at their narrow places (PartBottom.narrowPlace),
+// above and below the truck, so that they and the slots stay big.
 class AssemblyCamera : public ty::Behaviour {
 public:
+    // ---- set by the scene ----
     ty::Vector2 viewSize{25.6f, 14.4f};  // world units: the play area
+    ty::Vector2 narrowViewSize{0, 0};    // world units: the play area on a narrow screen; (0, 0): none
+    float belowAspect = 0;               // width over height below which the screen is narrow; 0: never
+
+    // ---- run-time state ----
+    bool narrow = false;  // the last fit was for a narrow screen
 
     void onCreate() override { fit(); }
     void onUpdate() override { fit(); }
+
+    // Whether the screen is narrow for this camera now (its aspect, not the last fit).
+    bool narrowNow() const;
+    // The same for the main camera's AssemblyCamera; false without one.
+    static bool narrowScreen();
 
 private:
     void fit();

@@ -41,7 +41,8 @@ enum class AudioMode {
     // than real time: for tests that listen to what was played.
     Loopback,
     // No device and no OpenAL at all (tests, --headless). Sources keep their
-    // playing state by the frame clock.
+    // playing state by the frame clock and each clip's length; no sample is
+    // made.
     Headless,
 };
 
@@ -67,7 +68,9 @@ void registerTypes(Registry& registry);
 
 // Starts audio in a mode (stopping whatever ran before) and adds
 // subsystem() to ty::world(). An output that plays copies the clip bank,
-// which is synthesised then; silence waits for the first sound. Sounds that
+// whose effects are synthesised then (a music loop when it is first
+// played); silence synthesises nothing, as it needs only each clip's
+// length, and makes a clip's samples only for whoever reads them. Sounds that
 // were playing are dropped. False with a message only when the mode could
 // not start at all; audio then runs silent, and sources still play (and are
 // recorded in the journal) as without a device.
@@ -99,6 +102,10 @@ Subsystem& subsystem();
 // Adds a clip to the bank at run time (and to the open device). False when
 // the bank refuses it: an empty or taken name, or no samples.
 bool addClip(Clip clip);
+// The music loop of that name joins the bank, when it is not there yet:
+// its length at once, its samples when an output that plays them starts it
+// (or something reads them). False for a name that is no music loop.
+bool addMusic(const std::string& name);
 // Lets the samples of the music loops that nothing plays go (a music loop is
 // made again when next played, and addClip takes it back).
 void releaseSilentMusic();

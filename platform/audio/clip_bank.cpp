@@ -350,8 +350,7 @@ const std::vector<Partial> kMotor = {{1, 1, 0}, {2, 0.5f, 0}, {3, 0.33f, 0}, {4,
 const std::vector<Partial> kHollow = {{1, 1, 0}, {2, 0.1f, 0}, {3, 0.3f, 0}, {5, 0.12f, 0}};
 
 // A soft pop: a quick downward blip with a breath of click.
-Clip buttonPress() {
-    Buffer b(0.09);
+void buttonPress(Buffer& b) {
     Note n = glide(0, 0.09, 1200, 420, 0.03);
     n.partials = {{1, 1, 0}, {2, 0.15f, 30}};
     n.env = {0.002f, 45, 0.02f};
@@ -364,12 +363,10 @@ Clip buttonPress() {
     click.lowCut = 800;
     click.seed = 11;
     addNoise(b, click);
-    return finish("BUTTONPRESS", b, 0.45f);
 }
 
 // A gentle falling "wah-wah-wah-waaah", the last note wobbling down.
-Clip gameOver() {
-    Buffer b(1.75);
+void gameOver(Buffer& b) {
     const float notes[] = {392.0f, 370.0f, 349.2f};
     for (int i = 0; i < 3; ++i) {
         Note n = tone(0.3 * i, 0.32, notes[i]);
@@ -385,12 +382,10 @@ Clip gameOver() {
     last.vibratoRate = 5.5f;
     last.vibratoDepth = 0.3f;
     addNote(b, last);
-    return finish("GAMEOVER", b, 0.45f);
 }
 
 // A rising bell arpeggio, C E G C, the top note ringing with a sparkle.
-Clip gameWin() {
-    Buffer b(1.25);
+void gameWin(Buffer& b) {
     const float notes[] = {523.3f, 659.3f, 784.0f, 1046.5f};
     for (int i = 0; i < 4; ++i) {
         const bool top = i == 3;
@@ -406,12 +401,10 @@ Clip gameWin() {
         s.amp = 0.1f;
         addNote(b, s);
     }
-    return finish("GAMEWIN", b, 0.5f);
 }
 
 // A wooden "thock": a short low body with the woody upper modes of a block.
-Clip placePart() {
-    Buffer b(0.16);
+void placePart(Buffer& b) {
     Note n = glide(0, 0.16, 330, 262, 0.05);
     n.partials = {{1, 1, 0}, {2.76f, 0.35f, 40}, {5.4f, 0.12f, 80}};
     n.env = {0.001f, 38, 0.03f};
@@ -424,12 +417,10 @@ Clip placePart() {
     tap.lowCut = 300;
     tap.seed = 23;
     addNoise(b, tap);
-    return finish("PLACEPART", b, 0.5f);
 }
 
 // A motor rev: a putt-putt rising in pitch, then easing back.
-Clip motor() {
-    Buffer b(0.8);
+void motor(Buffer& b) {
     Note n = tone(0, 0.8, 60);
     n.pitch = {{0, 60.0f}, {0.45, 150.0f}, {0.8, 110.0f}};
     n.partials = kMotor;
@@ -444,12 +435,10 @@ Clip motor() {
     rumble.highCut = 800;
     rumble.seed = 31;
     addNoise(b, rumble);
-    return finish("MOTOR", b, 0.45f);
 }
 
 // A friendly double honk on a horn's major third.
-Clip signal() {
-    Buffer b(0.47);
+void signal(Buffer& b) {
     const double at[] = {0.0, 0.23};
     const double len[] = {0.17, 0.24};
     for (int i = 0; i < 2; ++i)
@@ -460,12 +449,10 @@ Clip signal() {
             n.amp = 0.5f;
             addNote(b, n);
         }
-    return finish("SIGNAL", b, 0.42f);
 }
 
 // A bright two-note chime: B then a ringing high E.
-Clip coin() {
-    Buffer b(0.5);
+void coin(Buffer& b) {
     Note a = tone(0, 0.09, 987.8f);
     a.partials = kGlass;
     a.env = {0.002f, 8, 0.015f};
@@ -474,12 +461,10 @@ Clip coin() {
     c.partials = kGlass;
     c.env = {0.002f, 7, 0.12f};
     addNote(b, c);
-    return finish("COIN", b, 0.42f);
 }
 
 // A cardboard box giving way: a soft thud under a crunchy noise burst.
-Clip box() {
-    Buffer b(0.4);
+void box(Buffer& b) {
     Note thud = glide(0, 0.2, 140, 90, 0.1);
     thud.env = {0.002f, 20, 0.05f};
     thud.amp = 0.6f;
@@ -494,12 +479,10 @@ Clip box() {
     body.seed = 41;
     addNoise(b, body);
     addCrackle(b, 0.0, 0.25, 26, 0.8f, 3500, 43);
-    return finish("BOX", b, 0.5f);
 }
 
 // Oil: three glugging bubbles, each pitch rising as it pops.
-Clip oil() {
-    Buffer b(0.45);
+void oil(Buffer& b) {
     for (int i = 0; i < 3; ++i) {
         const float base = 300.0f * (1 + 0.12f * i);
         Note n = glide(0.14 * i, 0.1, base, base * 2.3f, 0.08);
@@ -513,12 +496,10 @@ Clip oil() {
     slick.highCut = 1200;
     slick.seed = 53;
     addNoise(b, slick);
-    return finish("OIL", b, 0.45f);
 }
 
 // Brakes: a wobbly squeal sliding down a little, kept quiet.
-Clip carBreak() {
-    Buffer b(0.6);
+void carBreak(Buffer& b) {
     Note n = glide(0, 0.6, 1150, 950, 0.6);
     n.partials = {{1, 1, 0}, {2, 0.15f, 3}};
     n.env = {0.05f, 1.5f, 0.2f};
@@ -533,13 +514,11 @@ Clip carBreak() {
     hiss.lowCut = 2000;
     hiss.seed = 61;
     addNoise(b, hiss);
-    return finish("CARBREAK", b, 0.3f);
 }
 
 // A truck bumping into something: a closing noise burst with crunch, a low
 // boom and a short metal clank.
-Clip truckCrash() {
-    Buffer b(0.9);
+void truckCrash(Buffer& b) {
     Noise burst;
     burst.length = 0.9;
     burst.env = {0.005f, 5, 0.25f};
@@ -560,12 +539,10 @@ Clip truckCrash() {
     clank.env = {0.002f, 9, 0.1f};
     clank.amp = 0.35f;
     addNote(b, clank);
-    return finish("TRUCKCRASH", b, 0.5f);
 }
 
 // "Ta-daa": a pick-up note, then a warm major chord.
-Clip cubeFinish() {
-    Buffer b(0.8);
+void cubeFinish(Buffer& b) {
     Note pick = tone(0, 0.12, 523.3f);
     pick.partials = kBell;
     pick.env = {0.004f, 6, 0.03f};
@@ -580,12 +557,10 @@ Clip cubeFinish() {
         n.amp = 0.45f;
         addNote(b, n);
     }
-    return finish("CUBEFINISH", b, 0.5f);
 }
 
 // A magic colour change: a shimmering upward sweep with three twinkles.
-Clip cubeColor() {
-    Buffer b(0.4);
+void cubeColor(Buffer& b) {
     for (float detune : {1.0f, 1.007f}) {
         Note n = glide(0, 0.4, 700 * detune, 1400 * detune, 0.2);
         n.partials = {{1, 1, 0}, {2, 0.2f, 6}};
@@ -600,12 +575,10 @@ Clip cubeColor() {
         t.amp = 0.18f;
         addNote(b, t);
     }
-    return finish("CUBECOLOR", b, 0.4f);
 }
 
 // A soft cartoon boom: a low drop in a puff of air, nothing scary.
-Clip bombaCube() {
-    Buffer b(0.75);
+void bombaCube(Buffer& b) {
     Note drop = glide(0, 0.75, 160, 40, 0.35);
     drop.partials = {{1, 1, 0}, {2, 0.3f, 4}};
     drop.env = {0.006f, 6, 0.2f};
@@ -618,12 +591,10 @@ Clip bombaCube() {
     puff.highCutEnd = 300;
     puff.seed = 83;
     addNoise(b, puff);
-    return finish("BOMBACUBE", b, 0.5f);
 }
 
 // A happy "ding": one round bell that blooms up a touch as it strikes.
-Clip correct() {
-    Buffer b(0.6);
+void correct(Buffer& b) {
     Note n = glide(0, 0.6, 870, 880, 0.03);
     n.partials = kBell;
     n.env = {0.003f, 5, 0.15f};
@@ -632,12 +603,10 @@ Clip correct() {
     shimmer.env = {0.003f, 9, 0.1f};
     shimmer.amp = 0.15f;
     addNote(b, shimmer);
-    return finish("CORRECT", b, 0.45f);
 }
 
 // A soft low "uh-uh" buzz for a wrong answer: kind, not scolding.
-Clip wrond() {
-    Buffer b(0.47);
+void wrond(Buffer& b) {
     Note a = tone(0, 0.17, 196.0f);
     Note c = tone(0.21, 0.24, 164.8f);
     for (Note* n : {&a, &c}) {
@@ -647,15 +616,13 @@ Clip wrond() {
         n->tremoloDepth = 0.2f;
         addNote(b, *n);
     }
-    return finish("WROND", b, 0.4f);
 }
 
 // The garage truck's horn: a toy "beep-beep", higher and lighter than the
 // SIGNAL honk (a major third on C, fewer upper partials, each toot bending
 // up into its note) and mixed lower, so a tap on the truck is cheerful and
 // never startles.
-Clip truckHorn() {
-    Buffer b(0.42);
+void truckHorn(Buffer& b) {
     const double at[] = {0.0, 0.17};
     const double len[] = {0.12, 0.25};
     const std::vector<Partial> toy = {{1, 1, 0}, {2, 0.35f, 3}, {3, 0.12f, 6}};
@@ -669,13 +636,11 @@ Clip truckHorn() {
             n.amp = 0.5f;
             addNote(b, n);
         }
-    return finish("TRUCKHORN", b, 0.3f);
 }
 
 // The garage truck's rev: two quick "vroom"s, the second higher, then the
 // engine settling to a putter; lighter than MOTOR.
-Clip truckRev() {
-    Buffer b(0.85);
+void truckRev(Buffer& b) {
     Note n = tone(0, 0.85, 70);
     n.pitch = {{0, 70.0f}, {0.2, 150.0f}, {0.3, 105.0f}, {0.52, 190.0f}, {0.7, 110.0f}, {0.85, 85.0f}};
     n.partials = {{1, 1, 0}, {2, 0.6f, 0}, {3, 0.3f, 0}, {4, 0.15f, 0}};
@@ -690,21 +655,21 @@ Clip truckRev() {
     rumble.highCut = 600;
     rumble.seed = 37;
     addNoise(b, rumble);
-    return finish("TRUCKREV", b, 0.3f);
 }
 
 // The truck engine, 0.4 s that repeat without a seam: every partial and the
 // 30 Hz chug complete whole cycles in the loop, and the noise is filtered
 // round the loop so that its end runs on into its start.
-Clip engine() {
-    constexpr int kLength = kSampleRate * 2 / 5;  // 0.4 s
+// The table below gives it 0.4 s: 24 cycles of the lowest partial and 12 of
+// the chug.
+void engine(Buffer& b) {
+    const int kLength = static_cast<int>(b.size());
     struct Part {
         int hz;
         float amp;
     };
     const Part parts[] = {{60, 0.3f}, {120, 1.0f}, {240, 0.55f}, {360, 0.3f}, {480, 0.18f}, {720, 0.08f}};
     constexpr int kChugHz = 30;
-    Buffer b(static_cast<double>(kLength) / kRate);
     std::vector<float> noise(kLength);
     NoiseSource rnd(97);
     for (float& v : noise) v = rnd.next();
@@ -730,7 +695,6 @@ Clip engine() {
         v *= 0.65f + 0.35f * sine01(static_cast<double>(chug) / kSampleRate);
         b[static_cast<size_t>(i)] = v;
     }
-    return finish(kEngineClipName, b, 0.35f, true);
 }
 
 // ---- music -------------------------------------------------------------------
@@ -758,6 +722,9 @@ float degreeHz(float rootHz, int degree) {
     const int semis = kMajor[d - octave * 7] + 12 * octave;
     return rootHz * static_cast<float>(std::pow(2.0, semis / 12.0));
 }
+
+// The loop's length in samples: its 32 eighths.
+size_t loopFrames(const Song& song) { return static_cast<size_t>(30.0 / song.bpm * 32 * kRate + 0.5); }
 
 Clip compose(const Song& song) {
     const double eighth = 30.0 / song.bpm;
@@ -816,17 +783,18 @@ Clip compose(const Song& song) {
     }
     // Fold the tail onto the start, so that the loop runs on without a seam.
     std::vector<float>& s = b.samples();
-    const size_t loop = static_cast<size_t>(length * kRate + 0.5);
+    const size_t loop = loopFrames(song);
     for (size_t i = loop; i < s.size(); ++i) s[i - loop] += s[i];
     s.resize(loop);
     return finish(song.name, b, 0.2f, true);
 }
 
-Clip musicNamed(std::string_view name) {
-    const std::vector<Partial> flute = {{1, 1, 0}, {2, 0.15f, 0}, {3, 0.05f, 0}};
-    const std::vector<Partial> marimba = {{1, 1, 0}, {4, 0.25f, 18}, {10, 0.04f, 40}};
-    const std::vector<Partial> whistle = {{1, 1, 0}, {2, 0.06f, 0}};
-    const Song songs[] = {
+// The song of a music loop's name; null for any other name.
+const Song* songNamed(std::string_view name) {
+    static const std::vector<Partial> flute = {{1, 1, 0}, {2, 0.15f, 0}, {3, 0.05f, 0}};
+    static const std::vector<Partial> marimba = {{1, 1, 0}, {4, 0.25f, 18}, {10, 0.04f, 40}};
+    static const std::vector<Partial> whistle = {{1, 1, 0}, {2, 0.06f, 0}};
+    static const Song songs[] = {
         // The menus: a sunny stroll.
         {"MUSIC_MENU", 112, 523.3f, "5-35 6-5. 3-1- 2-3. 5-35 6-8. 7-65 5---", {1, 4, 5, 1}, kBell, 2.5f, false},
         // Building a truck: busy little hammers.
@@ -845,87 +813,167 @@ Clip musicNamed(std::string_view name) {
         {"MUSIC_PARKING", 96, 587.3f, "3-2-1-2- 3-3-3--- 2-2-2--- 3-5-5---", {1, 5, 6, 4}, flute, 0.5f, false},
     };
     for (const Song& song : songs)
-        if (song.name == name) return compose(song);
-    return Clip{};
+        if (song.name == name) return &song;
+    return nullptr;
+}
+
+// ---- the bank's clips in order ---------------------------------------------------
+
+// Each effect's length, peak and recipe. The length is known before a sample
+// is made: silence needs only that.
+struct Sound {
+    std::string_view name;
+    double seconds;
+    float peak;  // of full scale
+    bool seamlessLoop;
+    void (*mix)(Buffer&);
+};
+
+const Sound kSounds[] = {
+    {"BUTTONPRESS", 0.09, 0.45f, false, buttonPress},
+    {"GAMEOVER", 1.75, 0.45f, false, gameOver},
+    {"GAMEWIN", 1.25, 0.5f, false, gameWin},
+    {"PLACEPART", 0.16, 0.5f, false, placePart},
+    {"MOTOR", 0.8, 0.45f, false, motor},
+    {"SIGNAL", 0.47, 0.42f, false, signal},
+    {"COIN", 0.5, 0.42f, false, coin},
+    {"BOX", 0.4, 0.5f, false, box},
+    {"OIL", 0.45, 0.45f, false, oil},
+    {"CARBREAK", 0.6, 0.3f, false, carBreak},
+    {"TRUCKCRASH", 0.9, 0.5f, false, truckCrash},
+    {"CUBEFINISH", 0.8, 0.5f, false, cubeFinish},
+    {"CUBECOLOR", 0.4, 0.4f, false, cubeColor},
+    {"BOMBACUBE", 0.75, 0.5f, false, bombaCube},
+    {"CORRECT", 0.6, 0.45f, false, correct},
+    {"WROND", 0.47, 0.4f, false, wrond},
+    {kEngineClipName, 0.4, 0.35f, true, engine},
+    {"TRUCKHORN", 0.42, 0.3f, false, truckHorn},
+    {"TRUCKREV", 0.85, 0.3f, false, truckRev},
+};
+
+Clip make(const Sound& sound) {
+    Buffer b(sound.seconds);
+    sound.mix(b);
+    return finish(sound.name, b, sound.peak, sound.seamlessLoop);
 }
 
 }  // namespace
 
+std::vector<ClipRecipe> clipRecipes() {
+    std::vector<ClipRecipe> out;
+    out.reserve(std::size(kSounds));
+    for (const Sound& sound : kSounds)
+        out.push_back({std::string(sound.name), Buffer(sound.seconds).size(), sound.seamlessLoop,
+                       [&sound] { return make(sound); }});
+    return out;
+}
+
+ClipRecipe musicRecipe(std::string_view name) {
+    const Song* song = songNamed(name);
+    if (!song) return {};
+    return {std::string(name), loopFrames(*song), true, [song] { return compose(*song); }};
+}
+
 std::vector<Clip> synthesizeClips() {
     std::vector<Clip> clips;
-    clips.reserve(kEffectClipNames.size() + 1 + kTruckClipNames.size());
-    clips.push_back(buttonPress());
-    clips.push_back(gameOver());
-    clips.push_back(gameWin());
-    clips.push_back(placePart());
-    clips.push_back(motor());
-    clips.push_back(signal());
-    clips.push_back(coin());
-    clips.push_back(box());
-    clips.push_back(oil());
-    clips.push_back(carBreak());
-    clips.push_back(truckCrash());
-    clips.push_back(cubeFinish());
-    clips.push_back(cubeColor());
-    clips.push_back(bombaCube());
-    clips.push_back(correct());
-    clips.push_back(wrond());
-    clips.push_back(engine());
-    clips.push_back(truckHorn());
-    clips.push_back(truckRev());
+    clips.reserve(std::size(kSounds));
+    for (const Sound& sound : kSounds) clips.push_back(make(sound));
     return clips;
 }
 
-Clip synthesizeMusic(std::string_view name) { return musicNamed(name); }
+Clip synthesizeMusic(std::string_view name) {
+    const Song* song = songNamed(name);
+    return song ? compose(*song) : Clip{};
+}
 
 // ---- the bank ----------------------------------------------------------------
 
+ClipBank::Entry& ClipBank::entry(int index) const {
+    Entry& e = *entries_[static_cast<size_t>(index)];
+    // A recipe's samples are made on the first read (and again after letGo).
+    if (e.clip.samples.empty() && e.make) {
+        e.clip = e.make();
+        ++e.makes;
+    }
+    return e;
+}
+
 const Clip* ClipBank::find(std::string_view name) const {
     const int i = indexOf(name);
-    return i < 0 ? nullptr : clips_[static_cast<size_t>(i)].get();
+    return i < 0 ? nullptr : &entry(i).clip;
 }
+
+const Clip& ClipBank::at(int index) const { return entry(index).clip; }
 
 int ClipBank::indexOf(std::string_view name) const {
     if (name.empty()) return -1;
-    for (size_t i = 0; i < clips_.size(); ++i)
-        if (clips_[i]->name == name) return static_cast<int>(i);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i]->clip.name == name) return static_cast<int>(i);
     return -1;
 }
 
 std::vector<std::string> ClipBank::names() const {
     std::vector<std::string> out;
-    out.reserve(clips_.size());
-    for (const auto& c : clips_) out.push_back(c->name);
+    out.reserve(entries_.size());
+    for (const auto& e : entries_) out.push_back(e->clip.name);
     return out;
 }
 
+const std::string& ClipBank::nameOf(int index) const { return entries_[static_cast<size_t>(index)]->clip.name; }
+
+double ClipBank::secondsOf(int index) const {
+    const Entry& e = *entries_[static_cast<size_t>(index)];
+    const size_t frames = e.make ? e.frames : e.clip.samples.size();
+    return e.clip.sampleRate > 0 ? static_cast<double>(frames) / e.clip.sampleRate : 0.0;
+}
+
+bool ClipBank::made(int index) const { return !entries_[static_cast<size_t>(index)]->clip.samples.empty(); }
+
+int ClipBank::timesMade(int index) const { return entries_[static_cast<size_t>(index)]->makes; }
+
 bool ClipBank::add(Clip clip) {
     if (clip.name.empty() || clip.samples.empty() || clip.sampleRate <= 0 || indexOf(clip.name) >= 0) return false;
-    clips_.push_back(std::make_unique<Clip>(std::move(clip)));
+    auto e = std::make_unique<Entry>();
+    e->clip = std::move(clip);
+    e->frames = e->clip.samples.size();
+    entries_.push_back(std::move(e));
+    return true;
+}
+
+bool ClipBank::add(ClipRecipe recipe) {
+    if (recipe.name.empty() || recipe.frames == 0 || !recipe.make || indexOf(recipe.name) >= 0) return false;
+    auto e = std::make_unique<Entry>();
+    e->clip.name = std::move(recipe.name);
+    e->clip.seamlessLoop = recipe.seamlessLoop;
+    e->frames = recipe.frames;
+    e->make = std::move(recipe.make);
+    entries_.push_back(std::move(e));
     return true;
 }
 
 bool ClipBank::refill(Clip& clip) {
     const int i = indexOf(clip.name);
     if (i < 0 || clip.samples.empty() || clip.sampleRate <= 0) return false;
-    Clip& c = *clips_[static_cast<size_t>(i)];
-    if (!c.samples.empty()) return false;
-    c = std::move(clip);
+    Entry& e = *entries_[static_cast<size_t>(i)];
+    if (!e.clip.samples.empty()) return false;
+    e.clip = std::move(clip);
     return true;
 }
 
 bool ClipBank::letGo(int index) {
     if (index < 0 || index >= size()) return false;
-    Clip& c = *clips_[static_cast<size_t>(index)];
+    Clip& c = entries_[static_cast<size_t>(index)]->clip;
     if (!isMusicClip(c.name)) return false;
     std::vector<int16_t>().swap(c.samples);
     return true;
 }
 
 ClipBank& clipBank() {
+    // Only the names and lengths: each clip's samples are made when an
+    // output that plays them, or a reader, first asks for them.
     static ClipBank bank = [] {
         ClipBank b;
-        for (Clip& c : synthesizeClips()) b.add(std::move(c));
+        for (ClipRecipe& r : clipRecipes()) b.add(std::move(r));
         return b;
     }();
     return bank;

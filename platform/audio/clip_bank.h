@@ -1,10 +1,12 @@
 #pragma once
 // The game's sound clips. The repository holds no sound files: every clip is
-// synthesised in code when first needed, mono 16-bit at 44.1 kHz, each with
-// soft attacks and decays and its peak well below full scale, so that a few
-// of them sounding at once stay clean.
+// synthesised in code when its samples are first needed, mono 16-bit at
+// 44.1 kHz, each with soft attacks and decays and its peak well below full
+// scale, so that a few of them sounding at once stay clean.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +53,23 @@ inline bool isMusicClip(std::string_view name) {
     return false;
 }
 
+// A clip known before it is made: its name, its length and how to make its
+// samples. Silence needs only the length, so a game without sound makes
+// nothing; an output that plays the clip, or anything that reads its
+// samples, has it made then.
+struct ClipRecipe {
+    std::string name;
+    size_t frames = 0;  // samples at kSampleRate, exactly as many as make() gives
+    bool seamlessLoop = false;
+    std::function<Clip()> make;
+};
+
+// The bank's clips as recipes, in the order of synthesizeClips().
+std::vector<ClipRecipe> clipRecipes();
+// A music loop's recipe (no frames and no make() for a name that is none of
+// them).
+ClipRecipe musicRecipe(std::string_view name);
+
 // Synthesises the clips of the bank: the sixteen effects, then ENGINE, then
 // the garage truck's TRUCKHORN and TRUCKREV.
 // Deterministic: the same samples on every run.
@@ -60,19 +79,32 @@ std::vector<Clip> synthesizeClips();
 Clip synthesizeMusic(std::string_view name);
 
 // Clips by name. Clips are never removed, so a clip's index and address stay
-// valid for the whole run; only a music loop's samples may go while it is
-// silent (letGo) and come back when it is made again (refill).
+// valid for the whole run. A clip added as a recipe is made the first time its
+// samples are read (find, at); a music loop's samples may go while it is
+// silent (letGo) and come back when it is made again (its recipe, or refill).
 class ClipBank {
 public:
-    // Null when there is no clip of that name.
+    // Null when there is no clip of that name. Makes the clip's samples.
     const Clip* find(std::string_view name) const;
+    // Makes the clip's samples.
+    const Clip& at(int index) const;
     int indexOf(std::string_view name) const;  // -1 when absent
-    const Clip& at(int index) const { return *clips_[static_cast<size_t>(index)]; }
-    int size() const { return static_cast<int>(clips_.size()); }
+    int size() const { return static_cast<int>(entries_.size()); }
     std::vector<std::string> names() const;
+    // What is known of a clip without making it.
+    const std::string& nameOf(int index) const;
+    double secondsOf(int index) const;
+    // Its samples are there now.
+    bool made(int index) const;
+    // How many times its recipe ran (0 for a clip added with its samples).
+    int timesMade(int index) const;
+
     // False (nothing added) when the name is empty or already taken, or the
     // clip has no samples or no sample rate.
     bool add(Clip clip);
+    // False (nothing added) when the name is empty or taken, or the recipe
+    // has no length or no make().
+    bool add(ClipRecipe recipe);
     // Moves `clip` into the clip of its name whose samples were let go; false
     // (nothing changed) for any other clip, or one without samples.
     bool refill(Clip& clip);
@@ -80,10 +112,19 @@ public:
     bool letGo(int index);
 
 private:
-    std::vector<std::unique_ptr<Clip>> clips_;
+    struct Entry {
+        Clip clip;
+        size_t frames = 0;
+        std::function<Clip()> make;  // empty for a clip added with its samples
+        int makes = 0;
+    };
+    Entry& entry(int index) const;
+
+    std::vector<std::unique_ptr<Entry>> entries_;
 };
 
-// The run's bank, synthesised on first use.
+// The run's bank: every clip's name and length at once, its samples when
+// they are first read.
 ClipBank& clipBank();
 
 }  // namespace ty::audio

@@ -29,10 +29,11 @@ namespace {
 class SilentSink final : public Sink {
 public:
     AudioOutput output() const override { return AudioOutput::Silent; }
-    void start(Voice& v, const Clip& clip) override {
+    bool playsSamples() const override { return false; }
+    void start(Voice& v, double seconds) override {
         v.simState = VoiceState::Playing;
         v.simPosition = 0;
-        v.simLength = clip.seconds();
+        v.simLength = seconds;
     }
     void stop(Voice& v) override { v.simState = VoiceState::Stopped; }
     void pause(Voice& v) override {
@@ -78,15 +79,31 @@ void Mixer::clearVoices() {
 }
 
 void Mixer::loadClips() {
-    // Silence needs no copies of the clips (nor to wait for the bank).
-    if (sink_->output() == AudioOutput::Silent) return;
+    provided_.clear();
+    // Silence needs no copies of the clips, nor their samples: only lengths.
+    if (!sink_->playsSamples()) return;
     const ClipBank& bank = clipBank();
     for (int i = 0; i < bank.size(); ++i) {
-        std::string why;
-        if (bank.at(i).samples.empty()) continue;  // a music loop let go
-        if (!sink_->addClip(i, bank.at(i), why))
-            log::warning("audio: the clip " + bank.at(i).name + " cannot be played: " + why);
+        // A music loop not made (or let go) waits until it is played.
+        if (isMusicClip(bank.nameOf(i)) && !bank.made(i)) continue;
+        provide(i);
     }
+}
+
+void Mixer::provide(int clip) {
+    if (!sink_->playsSamples() || clip < 0) return;
+    if (static_cast<int>(provided_.size()) <= clip) provided_.resize(static_cast<size_t>(clip) + 1, false);
+    if (provided_[static_cast<size_t>(clip)]) return;
+    // Said once: a clip refused stays refused until the next output.
+    provided_[static_cast<size_t>(clip)] = true;
+    const Clip& c = clipBank().at(clip);
+    std::string why;
+    if (!sink_->addClip(clip, c, why)) log::warning("audio: the clip " + c.name + " cannot be played: " + why);
+}
+
+void Mixer::startVoice(Voice& v) {
+    provide(v.clip);
+    sink_->start(v, clipBank().secondsOf(v.clip));
 }
 
 bool Mixer::start(AudioMode mode, const AudioOptions& options, std::string& error, bool carryOn) {
@@ -181,7 +198,7 @@ void Mixer::carryOver(const std::vector<Voice>& old, const std::vector<VoiceStat
         voices_.push_back(v);
         Voice& placed = voices_.back();
         if (!placed.used) continue;
-        sink_->start(placed, clipBank().at(placed.clip));
+        startVoice(placed);
         if (states[i] == VoiceState::Paused) sink_->pause(placed);
     }
 }
@@ -189,6 +206,7 @@ void Mixer::carryOver(const std::vector<Voice>& old, const std::vector<VoiceStat
 void Mixer::shutdown() {
     clearVoices();
     sink_ = makeSilentSink();
+    provided_.clear();
     warnedFull_ = false;
 }
 
@@ -197,23 +215,31 @@ bool Mixer::addClip(Clip clip) {
     const std::string name = clip.name;
     if (!bank.refill(clip) && !bank.add(std::move(clip))) return false;
     const int index = bank.indexOf(name);
-    std::string why;
-    if (!sink_->addClip(index, bank.at(index), why))
-        log::warning("audio: the clip " + bank.at(index).name + " cannot be played: " + why);
+    // New samples: the sink's copy (if any) is made again from them.
+    if (index < static_cast<int>(provided_.size())) provided_[static_cast<size_t>(index)] = false;
+    provide(index);
     return true;
+}
+
+bool Mixer::addMusic(const std::string& name) {
+    if (!isMusicClip(name)) return false;
+    ClipBank& bank = clipBank();
+    if (bank.indexOf(name) >= 0) return true;
+    return bank.add(musicRecipe(name));
 }
 
 void Mixer::releaseSilentMusic() {
     reap();
     ClipBank& bank = clipBank();
     for (int i = 0; i < bank.size(); ++i) {
-        const Clip& c = bank.at(i);
+        const std::string& name = bank.nameOf(i);
         // The menus' loop stays: every menu plays it, and the game comes back
         // to them after each game (making it again would cost more, for a moment,
         // than keeping it).
-        if (c.samples.empty() || !isMusicClip(c.name) || c.name == kMusicClipNames[0]) continue;
+        if (!bank.made(i) || !isMusicClip(name) || name == kMusicClipNames[0]) continue;
         if (std::any_of(voices_.begin(), voices_.end(), [i](const Voice& v) { return v.used && v.clip == i; })) continue;
         sink_->removeClip(i, voices_);
+        if (i < static_cast<int>(provided_.size())) provided_[static_cast<size_t>(i)] = false;
         for (Voice& v : voices_)
             if (v.clip == i) v.clip = -1;
         bank.letGo(i);
@@ -298,7 +324,7 @@ VoiceRef Mixer::playOwn(VoiceRef current, ObjectId owner, int clip, float volume
     v->muted = muted;
     v->pitch = pitch;
     v->loop = loop;
-    sink_->start(*v, clipBank().at(clip));
+    startVoice(*v);
     current.serial = v->serial;
     return current;
 }
@@ -314,7 +340,7 @@ void Mixer::playOneShot(ObjectId owner, int clip, float volume, float scale, boo
     v.muted = muted;
     v.pitch = pitch;
     v.loop = false;
-    sink_->start(v, clipBank().at(clip));
+    startVoice(v);
 }
 
 void Mixer::stop(VoiceRef& ref) {
@@ -408,6 +434,7 @@ float volume() { return detail::Mixer::get().volume(); }
 void setMuted(bool on) { detail::Mixer::get().setMuted(on); }
 bool muted() { return detail::Mixer::get().muted(); }
 bool addClip(Clip clip) { return detail::Mixer::get().addClip(std::move(clip)); }
+bool addMusic(const std::string& name) { return detail::Mixer::get().addMusic(name); }
 void releaseSilentMusic() { detail::Mixer::get().releaseSilentMusic(); }
 std::vector<float> renderLoopback(size_t frames) { return detail::Mixer::get().sink().render(frames); }
 

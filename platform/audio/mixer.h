@@ -54,6 +54,8 @@ public:
     virtual AudioOutput output() const = 0;
     virtual std::string deviceName() const { return {}; }
     virtual int rate() const { return kSampleRate; }
+    // It needs each clip's samples (addClip); silence needs only lengths.
+    virtual bool playsSamples() const { return true; }
 
     // The bank's clip `index` becomes playable. False with a message.
     virtual bool addClip(int /*index*/, const Clip&, std::string& /*error*/) { return true; }
@@ -63,8 +65,9 @@ public:
     virtual bool makeVoice(Voice&) { return true; }
     virtual void freeVoice(Voice&) {}
 
-    // Plays from the clip's start with the voice's gain, pitch and loop.
-    virtual void start(Voice&, const Clip&) = 0;
+    // Plays the voice's clip (`seconds` long at pitch 1) from its start with
+    // the voice's gain, pitch and loop.
+    virtual void start(Voice&, double seconds) = 0;
     virtual void stop(Voice&) = 0;
     virtual void pause(Voice&) = 0;
     virtual void resume(Voice&) = 0;
@@ -98,6 +101,8 @@ public:
     Sink& sink() { return *sink_; }
     // A new clip, or the samples of a music loop that were let go.
     bool addClip(Clip clip);
+    // The music loop joins the bank as a recipe, when it is not there yet.
+    bool addMusic(const std::string& name);
     // Lets the samples of the music loops that no voice plays go (each is
     // made again when next played).
     void releaseSilentMusic();
@@ -134,10 +139,14 @@ private:
     void reap();
     void clearVoices();
     void loadClips();
+    // Gives the sink the clip's samples (made now when need be), once.
+    void provide(int clip);
+    void startVoice(Voice& v);
     void carryOver(const std::vector<Voice>& old, const std::vector<VoiceState>& states);
 
     std::unique_ptr<Sink> sink_;
     std::vector<Voice> voices_;
+    std::vector<bool> provided_;  // by clip index: the sink has its samples
     uint64_t serial_ = 0;
     float volume_ = 1;
     bool muted_ = false;

@@ -127,7 +127,7 @@ public:
         v.source = 0;
     }
 
-    void start(Voice& v, const Clip&) override {
+    void start(Voice& v, double) override {
         if (!v.source) return;
         alSourceStop(v.source);
         v.heldByPitch = false;

@@ -23,6 +23,19 @@ bool isRunning(uint64_t id) {
     const auto& ids = runningRoutines();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
+
+// `root` and every entity below it, each parent before its children.
+std::vector<Entity*> treeOf(Entity* root) {
+    std::vector<Entity*> all;
+    std::vector<Entity*> stack{root};
+    while (!stack.empty()) {
+        Entity* e = stack.back();
+        stack.pop_back();
+        all.push_back(e);
+        for (Entity* c : e->children()) stack.push_back(c);
+    }
+    return all;
+}
 }  // namespace
 
 World& world() {
@@ -145,14 +158,7 @@ void World::activateBuilt(Entity* root) {
 }
 
 void World::discardBuilt(Entity* root) {
-    std::vector<Entity*> all;
-    std::vector<Entity*> stack{root};
-    while (!stack.empty()) {
-        Entity* e = stack.back();
-        stack.pop_back();
-        all.push_back(e);
-        for (Entity* c : e->children_) stack.push_back(c);
-    }
+    std::vector<Entity*> all = treeOf(root);
     auto& list = root->parent_ ? root->parent_->children_ : roots_;
     list.erase(std::remove(list.begin(), list.end(), root), list.end());
     freeTree(all);
@@ -223,15 +229,8 @@ void World::destroyComponentNow(Component* c) {
 void World::destroyNow(Entity* root) {
     // Everything below goes too: first the callbacks over the whole tree, then
     // the memory, so that no callback meets a half-deleted tree.
-    std::vector<Entity*> all;
-    std::vector<Entity*> stack{root};
-    while (!stack.empty()) {
-        Entity* e = stack.back();
-        stack.pop_back();
-        all.push_back(e);
-        e->destroyMarked_ = true;
-        for (Entity* c : e->children_) stack.push_back(c);
-    }
+    std::vector<Entity*> all = treeOf(root);
+    for (Entity* e : all) e->destroyMarked_ = true;
     for (Entity* e : all)
         for (size_t i = 0; i < e->components_.size(); ++i) {
             Component& c = *e->components_[i];
@@ -256,7 +255,11 @@ void World::destroyNow(Entity* root) {
     tearingDown_ = retire;
 }
 
-Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
+namespace {
+
+// A template's tree built under `parent` and not yet activated; none (and a
+// logged error) for no template or a parent that is being destroyed.
+Entity* buildDormant(World& w, const TemplateRef& t, Entity* parent) {
     if (!t) {
         log::error("instantiate: the template reference is none");
         return nullptr;
@@ -265,25 +268,22 @@ Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
         log::error("instantiate: '" + t.name() + "' cannot go under '" + parent->path() + "', which is being destroyed");
         return nullptr;
     }
-    beginBuild();
-    Entity* root = t.asset->build(*this, parent);
-    endBuild();
+    w.beginBuild();
+    Entity* root = t.asset->build(w, parent);
+    w.endBuild();
+    return root;
+}
+
+}  // namespace
+
+Entity* World::instantiate(const TemplateRef& t, Entity* parent) {
+    Entity* root = buildDormant(*this, t, parent);
     if (root) activateBuilt(root);
     return root;
 }
 
 Entity* World::instantiate(const TemplateRef& t, Vector3 position, Quaternion rotation, Entity* parent) {
-    if (!t) {
-        log::error("instantiate: the template reference is none");
-        return nullptr;
-    }
-    if (parent && parent->destroyMarked()) {
-        log::error("instantiate: '" + t.name() + "' cannot go under '" + parent->path() + "', which is being destroyed");
-        return nullptr;
-    }
-    beginBuild();
-    Entity* root = t.asset->build(*this, parent);
-    endBuild();
+    Entity* root = buildDormant(*this, t, parent);
     if (!root) return nullptr;
     root->transform().setPosition(position);
     root->transform().setRotation(rotation);
@@ -304,16 +304,26 @@ void World::visit(const std::function<bool(Entity&)>& fn) const {
     }
 }
 
-Entity* World::findWithTag(std::string_view tag) const {
+namespace {
+
+// The first active entity of the walk that `match` takes.
+template <class Match>
+Entity* firstActive(const World& w, Match match) {
     Entity* found = nullptr;
-    visit([&](Entity& e) {
-        if (e.activeInHierarchy_ && e.tag_ == tag) {
+    w.visit([&](Entity& e) {
+        if (e.activeInHierarchy() && match(e)) {
             found = &e;
             return false;
         }
         return true;
     });
     return found;
+}
+
+}  // namespace
+
+Entity* World::findWithTag(std::string_view tag) const {
+    return firstActive(*this, [&](const Entity& e) { return e.tag() == tag; });
 }
 
 std::vector<Entity*> World::findAllWithTag(std::string_view tag) const {
@@ -347,15 +357,7 @@ Entity* World::find(std::string_view nameOrPath) const {
         });
         return found;
     }
-    Entity* found = nullptr;
-    visit([&](Entity& e) {
-        if (e.activeInHierarchy_ && e.name_ == nameOrPath) {
-            found = &e;
-            return false;
-        }
-        return true;
-    });
-    return found;
+    return firstActive(*this, [&](const Entity& e) { return e.name() == nameOrPath; });
 }
 
 // ---- scenes -------------------------------------------------------------------

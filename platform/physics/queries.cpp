@@ -118,23 +118,28 @@ bool rayCapsule(Vector3 o, Vector3 d, float r, float h, int k, float maxT, float
     return found;
 }
 
+// A ray in a shape's own frame against the shape of `kind` and `dims`; a
+// wheel is hit by nothing.
+bool rayLocal(ColliderShape kind, Vector3 dims, Vector3 o, Vector3 d, float maxT, float& t, Vector3& n) {
+    switch (kind) {
+        case ColliderShape::Box:
+        case ColliderShape::Box2D: return rayBox(o, d, dims * 0.5f, maxT, t, n);
+        case ColliderShape::Sphere: return raySphere(o, d, dims.x, maxT, t, n);
+        case ColliderShape::Capsule:
+            return rayCapsule(o, d, dims.x, std::max(0.0f, dims.y * 0.5f - dims.x), static_cast<int>(dims.z), maxT, t, n);
+        case ColliderShape::Wheel: return false;
+    }
+    return false;
+}
+
 bool rayShape(const ShapeRef& s, Vector3 origin, Vector3 dir, float maxT, float& t, Vector3& normal) {
     btTransform inv = s.pose.inverse();
     Vector3 o = ty3(inv * bt(origin));
     Vector3 d = ty3(inv.getBasis() * bt(dir));
     Vector3 n;
-    bool hit = false;
-    switch (s.kind) {
-        case ColliderShape::Box:
-        case ColliderShape::Box2D: hit = rayBox(o, d, s.dims * 0.5f, maxT, t, n); break;
-        case ColliderShape::Sphere: hit = raySphere(o, d, s.dims.x, maxT, t, n); break;
-        case ColliderShape::Capsule:
-            hit = rayCapsule(o, d, s.dims.x, std::max(0.0f, s.dims.y * 0.5f - s.dims.x), static_cast<int>(s.dims.z), maxT, t, n);
-            break;
-        case ColliderShape::Wheel: return false;
-    }
-    if (hit) normal = ty3(s.pose.getBasis() * bt(n)).normalized();
-    return hit;
+    if (!rayLocal(s.kind, s.dims, o, d, maxT, t, n)) return false;
+    normal = ty3(s.pose.getBasis() * bt(n)).normalized();
+    return true;
 }
 
 // The point of a shape nearest to p (p itself when inside).
@@ -432,18 +437,7 @@ bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& dirIn, float ma
         Vector3 d = ty3(l.inverse.getBasis() * bt(dir));
         float t;
         Vector3 n;
-        bool hit = false;
-        float upTo = all ? reach : limit;
-        switch (l.kind) {
-            case ColliderShape::Box:
-            case ColliderShape::Box2D: hit = rayBox(o, d, l.dims * 0.5f, upTo, t, n); break;
-            case ColliderShape::Sphere: hit = raySphere(o, d, l.dims.x, upTo, t, n); break;
-            case ColliderShape::Capsule:
-                hit = rayCapsule(o, d, l.dims.x, std::max(0.0f, l.dims.y * 0.5f - l.dims.x), static_cast<int>(l.dims.z), upTo, t, n);
-                break;
-            case ColliderShape::Wheel: break;
-        }
-        if (!hit) return;
+        if (!rayLocal(l.kind, l.dims, o, d, all ? reach : limit, t, n)) return;
         RaycastHit h;
         h.point = origin + dir * t;
         h.normal = ty3(l.pose.getBasis() * bt(n)).normalized();

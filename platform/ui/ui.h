@@ -281,7 +281,9 @@ std::vector<Entity*> smallButtons(float minSize = kMinButtonSize);
 // subtree of `under`), one line each naming the element: something drawn
 // (an image, a label, a button, a stick) not wholly on the screen above the
 // banner's strip; a button covered at its centre (see buttonCentre) or
-// smaller than kMinButtonSize; two controls (buttons, sticks) overlapping.
+// smaller than kMinButtonSize; two controls (buttons, sticks) overlapping;
+// two pieces laid straight on a canvas overlapping, each as far as the
+// images under it reach (a bar's round ends past its own rectangle).
 // Empty when everything shows and every button can be pressed.
 std::vector<std::string> layoutFaults(const Entity* under = nullptr);
 

@@ -724,16 +724,34 @@ std::vector<std::string> layoutFaults(const Entity* under) {
     // dimming panel) is under or over everything by design.
     struct Piece {
         const Node* node;
-        Rect drawn;  // a bare label: only where its words are, not its whole rectangle
+        Rect drawn;                // a bare label: only where its words are, not its whole rectangle
+        std::vector<Rect> images;  // the images under it, which may reach past it
+    };
+    // A plain container (a group that draws nothing, such as a score strip)
+    // lays its children straight on the canvas as well.
+    auto drawsItself = [&](const Node& n) {
+        const Text* text = enabledOn<Text>(*n.entity);
+        return enabledOn<Image>(*n.entity) || enabledOn<Joystick>(*n.entity) || enabledOn<Button>(*n.entity) ||
+               (text && !text->text.empty());
+    };
+    auto canvasOf = [&](const Node& n) {
+        size_t up = n.parent;
+        while (up != Node::kNone && nodes[up].parent != Node::kNone) {
+            if (drawsItself(nodes[up])) return Node::kNone;
+            up = nodes[up].parent;
+        }
+        return up;
     };
     std::vector<Piece> pieces;
     for (const Node& n : nodes) {
-        if (n.parent == Node::kNone || nodes[n.parent].parent != Node::kNone) continue;
+        if (n.parent == Node::kNone) continue;
+        const size_t canvasIndex = canvasOf(n);
+        if (canvasIndex == Node::kNone) continue;
         if (under && !inside(*n.entity, under) && !inside(*under, n.entity)) continue;
         const Text* text = enabledOn<Text>(*n.entity);
         bool solid = enabledOn<Image>(*n.entity) || enabledOn<Joystick>(*n.entity) || enabledOn<Button>(*n.entity);
         bool words = text && !text->text.empty() && n.scaleX > 0 && n.scaleY > 0;
-        const Rect& canvas = nodes[n.parent].rect;
+        const Rect& canvas = nodes[canvasIndex].rect;
         if (!(solid || words) || n.rect.width * n.rect.height >= 0.5f * canvas.width * canvas.height) continue;
         Rect drawn = n.rect;
         if (!solid) {
@@ -745,18 +763,45 @@ std::vector<std::string> layoutFaults(const Entity* under) {
                                                             : n.rect.x + (n.rect.width - w) * 0.5f;
             drawn = {x, n.rect.y + (n.rect.height - h) * 0.5f, w, h};
         }
-        pieces.push_back({&n, drawn});
+        pieces.push_back({&n, drawn, {}});
+    }
+    // A piece covers what the images under it show too: a bar's round ends
+    // or a badge's star may reach past its own rectangle.
+    for (Piece& piece : pieces) {
+        if (!enabledOn<Image>(*piece.node->entity) && !enabledOn<Button>(*piece.node->entity)) continue;
+        const size_t self = static_cast<size_t>(piece.node - nodes.data());
+        for (size_t m = self + 1; m < nodes.size(); ++m) {
+            size_t up = nodes[m].parent;
+            while (up != Node::kNone && up != self) up = nodes[up].parent;
+            if (up != self) continue;
+            const Image* img = enabledOn<Image>(*nodes[m].entity);
+            if (img && img->color.a > 0) piece.images.push_back(nodes[m].rect);
+        }
     }
     auto overlap = [&](const Rect& a, const Rect& b) {
         float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
         float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
         return w > slack && h > slack;
     };
+    // The first two rectangles of a pair that overlap (the pieces' own, then their images').
+    auto overlapping = [&](const Piece& a, const Piece& b, Rect& ra, Rect& rb) {
+        std::vector<Rect> as{a.drawn}, bs{b.drawn};
+        as.insert(as.end(), a.images.begin(), a.images.end());
+        bs.insert(bs.end(), b.images.begin(), b.images.end());
+        for (const Rect& x : as)
+            for (const Rect& y : bs)
+                if (overlap(x, y)) {
+                    ra = x;
+                    rb = y;
+                    return true;
+                }
+        return false;
+    };
     for (size_t i = 0; i < pieces.size(); ++i)
         for (size_t j = i + 1; j < pieces.size(); ++j)
-            if (overlap(pieces[i].drawn, pieces[j].drawn))
-                out.push_back("'" + pieces[i].node->entity->path() + "' at " + describe(pieces[i].drawn) + " overlaps '" +
-                              pieces[j].node->entity->path() + "' at " + describe(pieces[j].drawn));
+            if (Rect a, b; overlapping(pieces[i], pieces[j], a, b))
+                out.push_back("'" + pieces[i].node->entity->path() + "' at " + describe(a) + " overlaps '" +
+                              pieces[j].node->entity->path() + "' at " + describe(b));
     // The controls: buttons, and the sticks, which must not overlap them.
     std::vector<const Node*> buttons, controls;
     for (const Node& n : nodes) {

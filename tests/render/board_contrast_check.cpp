@@ -26,6 +26,7 @@
 #include "platform/render/text.h"
 #include "platform/render/window.h"
 #include "shell/shell.h"
+#include "window_check.h"
 
 using namespace ty;
 
@@ -164,11 +165,5 @@ TEST(BoardContrast, EveryLabelStandsOutFromItsBoardOverManySeeds) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    std::string why;
-    if (!render::displayAvailable(&why)) {
-        std::fprintf(stderr, "board_contrast_check: %s\n", why.c_str());
-        return 1;
-    }
-    ::testing::AddGlobalTestEnvironment(new Window());
-    return RUN_ALL_TESTS();
+    return windowcheck::runInWindow("board_contrast_check", new Window());
 }

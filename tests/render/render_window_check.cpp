@@ -11,17 +11,15 @@
 #include <string>
 
 #include "platform/core/camera.h"
-#include "platform/core/engine_types.h"
 #include "platform/core/log.h"
-#include "platform/core/reflect.h"
 #include "platform/core/world.h"
-#include "platform/data/loader.h"
 #include "platform/input/input.h"
 #include "platform/render/draw2d.h"
 #include "platform/render/particles.h"
 #include "platform/render/renderers.h"
 #include "platform/render/text.h"
 #include "platform/render/window.h"
+#include "window_check.h"
 
 using namespace ty;
 
@@ -131,34 +129,6 @@ int msaaSamples = -1;
 std::string wantApi = "EGL";
 
 
-class Window : public ::testing::Environment {
-public:
-    data::SceneCatalogue catalogue{"/nonexistent"};
-    void SetUp() override {
-        log::setEcho(true);
-        registerEngineTypes(Registry::instance());
-        render::registerTypes(Registry::instance());
-        std::string error;
-        render::WindowOptions o;
-        o.title = "Truckyard render check";
-        o.maxFps = 30;
-        o.msaa = msaaSamples;
-        ASSERT_TRUE(render::openWindow(o, error)) << error;
-        render::setPacing(false);
-        world().setSceneSource(&catalogue);
-        data::useTemplateLibrary(&catalogue.templates());
-        world().addSubsystem(&input::subsystem());
-        world().addSubsystem(&render::subsystem());
-        catalogue.addScene("RenderCheck", kScene);
-        ASSERT_TRUE(world().loadSceneNow("RenderCheck", &error)) << error;
-    }
-    void TearDown() override {
-        world().clear();
-        world().setSceneSource(nullptr);
-        render::closeWindow();
-    }
-};
-
 std::string shotName(const std::string& name);
 
 // Draws a frame with the test's 2D list and reads the screenshot back.
@@ -166,11 +136,7 @@ render::Image frameAndShot(const std::string& name) {
     render::pumpEvents();
     pushDrawList();
     world().frame(kFrame);
-    std::string path = kOut + "/" + shotName(name) + ".png", error;
-    render::Image img;
-    EXPECT_TRUE(render::screenshot(path, error)) << error;
-    EXPECT_TRUE(render::readPng(path, img, error)) << error;
-    return img;
+    return windowcheck::shoot(kOut + "/" + shotName(name) + ".png");
 }
 
 Vector2 onScreen(const char* entityPath, Vector3 offset = {}) {
@@ -640,11 +606,9 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--es") esRun = true;
         else if (std::string(argv[i]) == "--msaa" && i + 1 < argc) msaaSamples = std::atoi(argv[++i]);
         else if (std::string(argv[i]) == "--api" && i + 1 < argc) wantApi = argv[++i];
-    std::string why;
-    if (!render::displayAvailable(&why)) {
-        std::fprintf(stderr, "render_window_check: %s\n", why.c_str());
-        return 1;
-    }
-    ::testing::AddGlobalTestEnvironment(new Window());
-    return RUN_ALL_TESTS();
+    render::WindowOptions o;
+    o.title = "Truckyard render check";
+    o.maxFps = 30;
+    o.msaa = msaaSamples;
+    return windowcheck::runInWindow("render_window_check", new windowcheck::SceneWindow(o, "RenderCheck", kScene));
 }

@@ -7,19 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "platform/core/camera.h"
-#include "platform/core/engine_types.h"
 #include "platform/core/log.h"
-#include "platform/core/reflect.h"
 #include "platform/core/world.h"
-#include "platform/data/loader.h"
-#include "platform/input/input.h"
 #include "platform/render/mesh.h"
 #include "platform/render/text.h"
 #include "platform/render/window.h"
+#include "window_check.h"
 
 using namespace ty;
 
@@ -76,42 +72,11 @@ Stats measure(const render::Image& img, const char* path, int half) {
     return s;
 }
 
-class Window : public ::testing::Environment {
-public:
-    data::SceneCatalogue catalogue{"/nonexistent"};
-    void SetUp() override {
-        log::setEcho(true);
-        registerEngineTypes(Registry::instance());
-        render::registerTypes(Registry::instance());
-        std::string error;
-        render::WindowOptions o;
-        o.title = "Truckyard texture check";
-        o.programCache = "-";
-        ASSERT_TRUE(render::openWindow(o, error)) << error;
-        render::setPacing(false);
-        world().setSceneSource(&catalogue);
-        data::useTemplateLibrary(&catalogue.templates());
-        world().addSubsystem(&input::subsystem());
-        world().addSubsystem(&render::subsystem());
-        catalogue.addScene("TextureCheck", kScene);
-        ASSERT_TRUE(world().loadSceneNow("TextureCheck", &error)) << error;
-    }
-    void TearDown() override {
-        world().clear();
-        world().setSceneSource(nullptr);
-        render::closeWindow();
-    }
-};
-
 render::Image frameAndShot() {
     render::pumpEvents();
     world().frame(kFrame);
     world().frame(kFrame);
-    std::string path = kOut + "/textures" + (esRun ? "-es" : "") + ".png", error;
-    render::Image img;
-    EXPECT_TRUE(render::screenshot(path, error)) << error;
-    EXPECT_TRUE(render::readPng(path, img, error)) << error;
-    return img;
+    return windowcheck::shoot(kOut + "/textures" + (esRun ? "-es" : "") + ".png");
 }
 
 TEST(RenderTextures, GrassVariesAroundThePlainColourAndAnUnknownNameIsPlain) {
@@ -161,11 +126,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--es") esRun = true;
-    std::string why;
-    if (!render::displayAvailable(&why)) {
-        std::fprintf(stderr, "texture_window_check: %s\n", why.c_str());
-        return 1;
-    }
-    ::testing::AddGlobalTestEnvironment(new Window());
-    return RUN_ALL_TESTS();
+    render::WindowOptions o;
+    o.title = "Truckyard texture check";
+    o.programCache = "-";
+    return windowcheck::runInWindow("texture_window_check", new windowcheck::SceneWindow(o, "TextureCheck", kScene));
 }

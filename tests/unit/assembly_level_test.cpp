@@ -1,8 +1,9 @@
 // Build a Truck: the flat shapes' triangles, the layout of every real level
-// template as the level scene wires it (parts a child can tell apart, none
-// lying on or near its own slot, none on top of another, all in view and
-// clear of the buttons), and the level manager's faults: a count of zero
-// and a stored level with no template.
+// template as the level scene wires it, beside the truck and (on a narrow
+// screen) above and under it (parts a child can tell apart, none lying on
+// or near its own slot, on the truck or on another, all in view and clear
+// of the buttons), and the level manager's faults: a count of zero and a
+// stored level with no template.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,64 +117,94 @@ struct Box {
     bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
-Box looseBox(const PartBottom& part) {
-    const ty::Transform& t = part.transform();
-    ty::Vector3 p = t.position();
-    ty::Vector3 s = t.lossyScale();
+Box looseBox(const PartBottom& part, ty::Vector2 p) {
+    ty::Vector3 s = part.transform().lossyScale();
     const auto* c = part.entity().getComponent<ty::BoxCollider2D>();
     float hw = c ? c->size.x * s.x / 2 : 0, hh = c ? c->size.y * s.y / 2 : 0;
     return {p.x - hw, p.y - hh, p.x + hw, p.y + hh};
 }
+
+// Where the loose parts lie: beside the truck on a wide screen, above and
+// under it on a narrow one, each within the room its play area leaves
+// between the buttons and the banner.
+struct Layout {
+    const char* what;
+    bool narrow;
+    float left, right, bottom, top;
+};
 
 TEST_F(AssemblyLevelTest, EveryTruckCanBeBuiltAndNoPartStartsOnItsWay) {
     GameManagerGame1* manager = loadLevelScene();
     ASSERT_NE(manager, nullptr);
     ASSERT_GE(manager->_endPart, 1);
     ASSERT_GE(manager->_levelGame.size(), 17u) << "entries 0 to 16";
-    std::set<std::string> trucks;
-    // The play area at 16:9 is x -12.8..12.8, y -7.2..7.2; the back button
-    // and the bar take the top 2.8 units, the banner the bottom 1.2.
-    const float left = -12.8f, right = 12.8f, bottom = -6.0f, top = 4.4f;
-    for (int level = 1; level <= truckyard::limits::Game1; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        const ty::TemplateRef& t = manager->_levelGame[static_cast<size_t>(level)];
-        ASSERT_TRUE(t);
-        EXPECT_TRUE(trucks.insert(t.name()).second) << "each level is a truck of its own";
-        ty::Entity* root = ty::instantiate(t);
-        ASSERT_NE(root, nullptr);
-        std::vector<PartBottom*> parts = partsUnder(*root);
-        EXPECT_GE(static_cast<int>(parts.size()), manager->_endPart) << "enough parts to finish the level";
-        const auto* levelManager = root->getComponent<truckyard::LevelManagerGame1>();
-        ASSERT_NE(levelManager, nullptr);
-        EXPECT_EQ(levelManager->_partTop.size(), parts.size());
-        EXPECT_EQ(truckyard::LevelVariableGame1::named(levelManager->sumValue.name).partSum, static_cast<int>(parts.size()));
-        std::set<const ty::Entity*> slots;
-        std::vector<Box> boxes;
-        for (PartBottom* part : parts) {
-            const std::string& name = part->entity().name();
-            ty::Entity* slot = part->partTop.get();
-            ASSERT_NE(slot, nullptr) << name;
-            EXPECT_TRUE(slots.insert(slot).second) << name << ": a slot of its own";
-            ty::Vector3 p = part->transform().position(), s = slot->transform().position();
-            EXPECT_FLOAT_EQ(p.z, 0) << name;
-            EXPECT_FLOAT_EQ(s.z, 0) << name;
-            bool fitsAlready = std::fabs(p.x - s.x) <= 1.5f && std::fabs(p.y - s.y) <= 1.5f;
-            EXPECT_FALSE(fitsAlready) << name << " lies within 1.5 units of its own slot";
-            Box b = looseBox(*part);
-            EXPECT_GE(b.x1 - b.x0, 1.2f) << name << ": a grip a finger finds";
-            EXPECT_GE(b.y1 - b.y0, 1.2f) << name << ": a grip a finger finds";
-            EXPECT_TRUE(b.x0 >= left && b.x1 <= right && b.y0 >= bottom && b.y1 <= top) << name << " is out of reach";
-            EXPECT_FALSE(b.x0 < -9.4f && b.y1 > 4.0f) << name << " lies under the back button";
-            for (const Box& o : boxes) EXPECT_FALSE(b.overlaps(o)) << name << " lies on another part";
-            // The slot shows the part's shape: eight white copies round one shadow.
-            ty::Entity* outline = slot->findChild("Outline");
-            ASSERT_NE(outline, nullptr) << name;
-            EXPECT_EQ(outline->children().size(), 9u) << name;
-            EXPECT_NE(part->entity().findChild("DropShadow"), nullptr) << name;
-            boxes.push_back(b);
+    const std::vector<Layout> layouts = {
+        // At 16:9 the play area is x -12.8..12.8, y -7.2..7.2; the back button
+        // and the bar take the top 2.8 units, the banner the bottom 1.2.
+        {"wide", false, -12.8f, 12.8f, -6.0f, 4.4f},
+        // Upright the view is 12.4 units wide and at least 21 tall; the bar,
+        // the badge and the back button reach down to y 6.1 (on the squarest
+        // narrow screen, 1.2 wide to 1 tall), the banner up to y -8.8.
+        {"narrow", true, -6.2f, 6.2f, -8.8f, 6.1f},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        std::set<std::string> trucks;
+        for (int level = 1; level <= truckyard::limits::Game1; ++level) {
+            SCOPED_TRACE("level " + std::to_string(level));
+            const ty::TemplateRef& t = manager->_levelGame[static_cast<size_t>(level)];
+            ASSERT_TRUE(t);
+            EXPECT_TRUE(trucks.insert(t.name()).second) << "each level is a truck of its own";
+            ty::Entity* root = ty::instantiate(t);
+            ASSERT_NE(root, nullptr);
+            std::vector<PartBottom*> parts = partsUnder(*root);
+            EXPECT_GE(static_cast<int>(parts.size()), manager->_endPart) << "enough parts to finish the level";
+            const auto* levelManager = root->getComponent<truckyard::LevelManagerGame1>();
+            ASSERT_NE(levelManager, nullptr);
+            EXPECT_EQ(levelManager->_partTop.size(), parts.size());
+            EXPECT_EQ(truckyard::LevelVariableGame1::named(levelManager->sumValue.name).partSum, static_cast<int>(parts.size()));
+            std::set<const ty::Entity*> slots;
+            std::vector<Box> boxes, truck;
+            for (PartBottom* part : parts)
+                if (ty::Entity* slot = part->partTop.get()) {
+                    ty::Vector3 s = slot->transform().position();
+                    Box b = looseBox(*part, {s.x, s.y});
+                    float grow = part->scaleLevel;  // placed parts are bigger
+                    float cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+                    truck.push_back({cx + (b.x0 - cx) * grow, cy + (b.y0 - cy) * grow, cx + (b.x1 - cx) * grow, cy + (b.y1 - cy) * grow});
+                }
+            for (PartBottom* part : parts) {
+                const std::string& name = part->entity().name();
+                ty::Entity* slot = part->partTop.get();
+                ASSERT_NE(slot, nullptr) << name;
+                EXPECT_TRUE(slots.insert(slot).second) << name << ": a slot of its own";
+                ty::Vector3 at = part->transform().position(), s = slot->transform().position();
+                EXPECT_FLOAT_EQ(at.z, 0) << name;
+                EXPECT_FLOAT_EQ(s.z, 0) << name;
+                EXPECT_TRUE(part->hasNarrowPlace) << name << " has a place on a narrow screen";
+                ty::Vector2 p = layout.narrow ? part->narrowPlace : ty::Vector2{at.x, at.y};
+                bool fitsAlready = std::fabs(p.x - s.x) <= 1.5f && std::fabs(p.y - s.y) <= 1.5f;
+                EXPECT_FALSE(fitsAlready) << name << " lies within 1.5 units of its own slot";
+                Box b = looseBox(*part, p);
+                EXPECT_GE(b.x1 - b.x0, 1.2f) << name << ": a grip a finger finds";
+                EXPECT_GE(b.y1 - b.y0, 1.2f) << name << ": a grip a finger finds";
+                EXPECT_TRUE(b.x0 >= layout.left && b.x1 <= layout.right && b.y0 >= layout.bottom && b.y1 <= layout.top)
+                    << name << " is out of reach";
+                if (!layout.narrow) {
+                    EXPECT_FALSE(b.x0 < -9.4f && b.y1 > 4.0f) << name << " lies under the back button";
+                }
+                for (const Box& o : boxes) EXPECT_FALSE(b.overlaps(o)) << name << " lies on another part";
+                for (const Box& o : truck) EXPECT_FALSE(b.overlaps(o)) << name << " lies on the truck's slots";
+                // The slot shows the part's shape: eight white copies round one shadow.
+                ty::Entity* outline = slot->findChild("Outline");
+                ASSERT_NE(outline, nullptr) << name;
+                EXPECT_EQ(outline->children().size(), 9u) << name;
+                EXPECT_NE(part->entity().findChild("DropShadow"), nullptr) << name;
+                boxes.push_back(b);
+            }
+            ty::world().destroy(root);
+            frames(1);
         }
-        ty::world().destroy(root);
-        frames(1);
     }
 }
 

@@ -129,6 +129,83 @@ TEST(AudioClipBank, LetsAMusicLoopsSamplesGoAndTakesThemBackInPlace) {
     EXPECT_EQ(bank.size(), 2);
 }
 
+// ---- lengths before samples -------------------------------------------------------
+
+// Silence keeps time by each clip's length alone, so the length a recipe
+// gives before anything is made must be the length of what it makes, and
+// what it makes must be the clip itself: else a sound would end at another
+// frame headless than with a device, or sound different.
+TEST(AudioClipBank, EveryRecipeIsTheClipItMakesAndKnowsItsLengthBeforehand) {
+    std::vector<ty::audio::ClipRecipe> recipes = ty::audio::clipRecipes();
+    std::vector<std::string> order;
+    for (const auto& r : recipes) order.push_back(r.name);
+    EXPECT_EQ(order, soundNames()) << "the bank's order";
+    for (const std::string& name : musicNames()) recipes.push_back(ty::audio::musicRecipe(name));
+    for (const auto& r : recipes) {
+        const Clip& c = clipNamed(r.name);
+        EXPECT_EQ(r.frames, c.samples.size()) << r.name;
+        EXPECT_EQ(r.seamlessLoop, c.seamlessLoop) << r.name;
+        ASSERT_TRUE(r.make) << r.name;
+        const Clip made = r.make();
+        EXPECT_EQ(made.name, r.name);
+        EXPECT_EQ(made.sampleRate, c.sampleRate) << r.name;
+        EXPECT_EQ(made.samples, c.samples) << r.name;
+    }
+    const ty::audio::ClipRecipe none = ty::audio::musicRecipe("MUSIC_NONE");
+    EXPECT_EQ(none.frames, 0u);
+    EXPECT_FALSE(none.make);
+    // The run's bank: every clip's length as known beforehand is its length
+    // once made.
+    for (int i = 0; i < clipBank().size(); ++i) {
+        const double before = clipBank().secondsOf(i);
+        EXPECT_DOUBLE_EQ(before, clipBank().at(i).seconds()) << clipBank().nameOf(i);
+        EXPECT_TRUE(clipBank().made(i));
+    }
+}
+
+// A recipe's samples are made at the first read and not before, once, and
+// again after a music loop let them go; its name and length never need them.
+TEST(AudioClipBank, MakesARecipesSamplesWhenTheyAreFirstRead) {
+    ty::audio::ClipBank bank;
+    int makes = 0;
+    const auto make = [&makes] {
+        ++makes;
+        Clip c;
+        c.name = "MUSIC_RUNNER";
+        c.seamlessLoop = true;
+        c.samples = {0, 40, 50, 40};
+        return c;
+    };
+    ASSERT_TRUE(bank.add(ty::audio::ClipRecipe{"MUSIC_RUNNER", 4, true, make}));
+    EXPECT_FALSE(bank.add(ty::audio::ClipRecipe{"MUSIC_RUNNER", 4, true, make})) << "a taken name";
+    EXPECT_FALSE(bank.add(ty::audio::ClipRecipe{"", 4, false, make})) << "no name";
+    EXPECT_FALSE(bank.add(ty::audio::ClipRecipe{"MUSIC_QUIZ", 0, false, make})) << "no length";
+    EXPECT_FALSE(bank.add(ty::audio::ClipRecipe{"MUSIC_QUIZ", 4, false, {}})) << "nothing to make it";
+
+    EXPECT_EQ(bank.size(), 1);
+    EXPECT_EQ(bank.indexOf("MUSIC_RUNNER"), 0);
+    EXPECT_EQ(bank.names(), std::vector<std::string>{"MUSIC_RUNNER"});
+    EXPECT_EQ(bank.nameOf(0), "MUSIC_RUNNER");
+    EXPECT_DOUBLE_EQ(bank.secondsOf(0), 4.0 / 44100);
+    EXPECT_FALSE(bank.made(0));
+    EXPECT_EQ(makes, 0) << "nothing read the samples yet";
+
+    const Clip* c = bank.find("MUSIC_RUNNER");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->samples, (std::vector<int16_t>{0, 40, 50, 40}));
+    EXPECT_TRUE(c->seamlessLoop);
+    EXPECT_EQ(&bank.at(0), c);
+    EXPECT_EQ(makes, 1) << "made once, then kept";
+    EXPECT_EQ(bank.timesMade(0), 1);
+
+    ASSERT_TRUE(bank.letGo(0));
+    EXPECT_FALSE(bank.made(0));
+    EXPECT_DOUBLE_EQ(bank.secondsOf(0), 4.0 / 44100) << "the length stays while the samples are gone";
+    EXPECT_EQ(bank.at(0).samples.size(), 4u);
+    EXPECT_EQ(&bank.at(0), c) << "made again in place";
+    EXPECT_EQ(makes, 2);
+}
+
 // No two clips are the same sound under two names: compared over their
 // common length, no pair is strongly alike.
 TEST(AudioClipBank, EveryClipIsDifferent) {

@@ -14,6 +14,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/mixer.h"
 #include "platform/core/journal.h"
 #include "platform/core/settings.h"
 #include "test_support.h"
@@ -618,6 +619,122 @@ TEST_F(AudioTest, WithoutADeviceSourcesStillPlayForTheirClipsLength) {
     frames(2);
     EXPECT_FALSE(coin->isPlaying());
     EXPECT_TRUE(loop->isPlaying());
+}
+
+// Without a device no clip is made, yet each plays exactly as long as its
+// samples last: it ends at the frame at which the made clip (over its pitch)
+// is over, the same frame as when its samples were made beforehand, and a
+// one-shot's voice is free again at that frame too.
+struct SilentEndCase {
+    const char* clip;
+    float pitch;
+};
+void PrintTo(const SilentEndCase& c, std::ostream* os) { *os << c.clip << " at pitch " << c.pitch; }
+class AudioSilentEnd : public AudioTest, public ::testing::WithParamInterface<SilentEndCase> {
+protected:
+    // Plays the own clip and a one-shot of it at once; the frames until the
+    // own clip is over, and (`firstFree`) until the first of the two voices
+    // is free again. -1: not within a minute.
+    int framesToPlayOut(AudioSource& s, int& firstFree) {
+        ty::audio::detail::Mixer& mixer = ty::audio::detail::Mixer::get();
+        s.play();
+        s.playOneShot(s.clip().name);
+        const int voices = mixer.voicesInUse();
+        firstFree = -1;
+        for (int n = 1; n <= 3600; ++n) {
+            frames(1);
+            if (firstFree < 0 && mixer.voicesInUse() < voices) firstFree = n;
+            if (!s.isPlaying()) {
+                EXPECT_EQ(mixer.voicesInUse(), 0) << "the one-shot outlived the own clip";
+                return n;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_P(AudioSilentEnd, EndsAtTheFrameItsSamplesDoAndMakesNone) {
+    const auto [name, pitch] = GetParam();
+    ty::audio::ClipBank& bank = ty::audio::clipBank();
+    if (ty::audio::isMusicClip(name)) {
+        ASSERT_TRUE(ty::audio::addMusic(name));
+        ty::audio::releaseSilentMusic();  // its samples, if another test made them
+    }
+    const int index = bank.indexOf(name);
+    ASSERT_GE(index, 0);
+    const int madeBefore = bank.timesMade(index);
+    const bool hadSamples = bank.made(index);
+
+    AudioSource* s = makeSource("Sound", name);
+    s->setPitch(pitch);
+    int oneShot = 0;
+    const int silent = framesToPlayOut(*s, oneShot);
+    EXPECT_EQ(bank.timesMade(index), madeBefore) << "silence made the samples";
+    EXPECT_EQ(bank.made(index), hadSamples);
+    EXPECT_EQ(oneShot, silent) << "the one-shot ends with the own clip";
+
+    // The frame at which the made clip is over at this pitch.
+    const double length = static_cast<double>(bank.at(index).samples.size()) / kRate / pitch;
+    EXPECT_GE(silent * static_cast<double>(tytest::kFrame), length - 1e-9) << "over too soon";
+    EXPECT_LT((silent - 1) * static_cast<double>(tytest::kFrame), length + 1e-9) << "over too late";
+
+    // And the same with the samples made.
+    ASSERT_TRUE(bank.made(index));
+    int oneShotMade = 0;
+    EXPECT_EQ(framesToPlayOut(*s, oneShotMade), silent);
+    EXPECT_EQ(oneShotMade, oneShot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, AudioSilentEnd,
+                         ::testing::Values(SilentEndCase{"COIN", 1}, SilentEndCase{"GAMEOVER", 1},
+                                           SilentEndCase{"GAMEWIN", 2}, SilentEndCase{"TRUCKHORN", 0.5f},
+                                           SilentEndCase{"BUTTONPRESS", 1}, SilentEndCase{"MUSIC_RUNNER", 4},
+                                           SilentEndCase{"MUSIC_QUIZ", 8}),
+                         [](const ::testing::TestParamInfo<SilentEndCase>& p) {
+                             std::string n = p.param.clip;
+                             if (p.param.pitch < 1) n += "_PitchHalf";
+                             else if (p.param.pitch > 1) n += "_Pitch" + std::to_string(static_cast<int>(p.param.pitch));
+                             return n;
+                         });
+
+// A music loop that joined the bank while silent, never made, still sounds
+// when the game switches to an output that plays: it is made then, and
+// made again when it plays after its samples were let go.
+TEST_F(AudioTest, AMusicLoopNeverMadeWhileSilentSoundsOnTheOutputItMovesTo) {
+    ty::audio::ClipBank& bank = ty::audio::clipBank();
+    ASSERT_TRUE(ty::audio::addMusic("MUSIC_PARKING"));
+    EXPECT_FALSE(ty::audio::addMusic("COIN")) << "no music loop";
+    ty::audio::releaseSilentMusic();
+    const int index = bank.indexOf("MUSIC_PARKING");
+    ASSERT_GE(index, 0);
+    const int madeBefore = bank.timesMade(index);
+    AudioSource* s = makeSource("Music", "MUSIC_PARKING");
+    s->setLoop(true);
+    s->play();
+    frames(30);
+    EXPECT_FALSE(bank.made(index));
+    std::string error;
+    ASSERT_TRUE(ty::audio::switchOutput(AudioMode::Loopback, error)) << error;
+    ASSERT_EQ(ty::audio::output(), AudioOutput::Loopback);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_EQ(bank.timesMade(index), madeBefore + 1);
+    // From the loop's start again, as loud as the loop itself.
+    const std::vector<float> out = ty::audio::renderLoopback(samplesOf(1.0));
+    const Clip& loop = bank.at(index);
+    double sum = 0;
+    for (size_t i = 0; i < samplesOf(1.0); ++i) sum += std::pow(loop.samples[i] / 32768.0, 2);
+    const double level = std::sqrt(sum / static_cast<double>(samplesOf(1.0)));
+    EXPECT_GT(level, 0.01);
+    EXPECT_NEAR(rms(out, 0, out.size()), level, 0.2 * level);
+
+    // Stopped and let go, then played again: made again, and heard.
+    s->stop();
+    ty::audio::releaseSilentMusic();
+    EXPECT_FALSE(bank.made(index));
+    s->play();
+    EXPECT_EQ(bank.timesMade(index), madeBefore + 2);
+    EXPECT_NEAR(rms(ty::audio::renderLoopback(samplesOf(1.0)), 0, samplesOf(1.0)), level, 0.2 * level);
+    EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(AudioTest, AFailedDeviceFallsBackToNoOutputAndSaysSoOnce) {

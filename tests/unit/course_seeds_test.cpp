@@ -6,6 +6,7 @@
 #include <string>
 
 #include "course_support.h"
+#include "platform/core/random.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // shell's and the game's behaviours, the real scene catalogue and templates,
 // and the services a headless run has (input, UI, physics, advertising,
 // silent audio). Each test starts with a clean world and an empty preference
-// store.
+// store; open() loads one of the game's scenes and runs its first frame.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
+#include "platform/core/layers.h"
 #include "platform/core/log.h"
 #include "platform/core/reflect.h"
 #include "platform/core/time.h"
@@ -25,6 +26,8 @@
 #include "shell/shell.h"
 
 namespace gametest {
+
+inline constexpr float kFrame = 1.0f / 60;
 
 template <void (*RegisterGame)(ty::Registry&)>
 class RealAssetsGame : public ::testing::Test {
@@ -50,6 +53,7 @@ protected:
         ty::data::SceneCatalogue& cat = catalogue();
         ty::world().clear();
         ty::time::engine::reset();
+        ty::time::setFixedDeltaTime(0.02f);  // the default physics step, whatever a test before set
         ty::log::take();
         ty::input::reset();
         ty::physics::resetSettings();
@@ -74,11 +78,22 @@ protected:
         ty::audio::shutdown();
         ty::ads::reset();
         ty::physics::resetSettings();
+        for (int i = 8; i < ty::layers::kCount; ++i) ty::layers::define(i, "");  // the names physics.txt gave
         ty::input::reset();
         ty::world().setSceneSource(nullptr);
         ty::data::useTemplateLibrary(nullptr);
         ty::screen::setSize({1280, 720});
         ty::log::take();
+    }
+
+    static void frames(int n, float dt = kFrame) {
+        for (int i = 0; i < n; ++i) ty::world().frame(dt);
+    }
+    // Loads a scene of the game and runs its first frame.
+    static void open(const std::string& name) {
+        std::string error;
+        ASSERT_TRUE(ty::world().loadSceneNow(name, &error)) << error;
+        frames(1);
     }
 };
 

@@ -45,9 +45,7 @@ protected:
     // its first frame.
     static void loadLevel(int level) {
         ty::preferences().setInt(truckyard::keys::Game11Routelay, level);
-        std::string error;
-        ASSERT_TRUE(ty::world().loadSceneNow(truckyard::scenes::Game11_Routelay, &error)) << error;
-        ty::world().frame(1.0f / 60);
+        open(truckyard::scenes::Game11_Routelay);
     }
 };
 

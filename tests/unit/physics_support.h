@@ -12,6 +12,7 @@
 #include "platform/input/input.h"
 #include "platform/input/joystick.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 #include "test_support.h"
 
 namespace phystest {
@@ -92,7 +93,9 @@ protected:
         ty::world().removeSubsystem(&ty::input::subsystem());
         ty::physics::resetSettings();
         for (int i = 8; i < ty::layers::kCount; ++i) ty::layers::define(i, "");  // names a test gave
-        ty::input::setUiHitTest(nullptr);
+        // The UI service's own hit test back: it installs it once, and the
+        // UI tests after this one in the program rely on it.
+        ty::input::setUiHitTest(ty::ui::isOverUi);
         ty::input::reset();
         tytest::EngineTest::TearDown();
     }
@@ -107,11 +110,6 @@ protected:
     static Hearing* hearing(std::string_view path) {
         ty::Entity* e = at(path);
         return e ? e->getComponent<Hearing>() : nullptr;
-    }
-    // Loads a scene and fails the test when it does not load.
-    void scene(const std::string& text) {
-        std::string error;
-        ASSERT_TRUE(load(text, &error)) << error;
     }
 };
 

@@ -163,6 +163,11 @@ protected:
         cat.addScene(name, text);
         return ty::world().loadSceneNow(name, error);
     }
+    // The same, failing the test when the scene does not load.
+    void scene(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(load(text, &error)) << error;
+    }
     void frames(int n, float dt = kFrame) {
         for (int i = 0; i < n; ++i) ty::world().frame(dt);
     }

@@ -35,19 +35,12 @@
 
 namespace triplestest {
 
-inline constexpr float kFrame = 1.0f / 60;
-
 class TriplesGame : public gametest::RealAssetsGame<truckyard::registerTriplesTypes> {
 protected:
     // Loads the level scene with `level` stored and runs its first frame.
     void loadLevel(int level) {
         ty::preferences().setInt(truckyard::keys::Game4MatchTriple, level);
-        std::string error;
-        ASSERT_TRUE(ty::world().loadSceneNow(truckyard::scenes::Game4_MatchTriple, &error)) << error;
-        frames(1);
-    }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) ty::world().frame(kFrame);
+        open(truckyard::scenes::Game4_MatchTriple);
     }
     static truckyard::StatusPositionX& row() { return *ty::world().findObjectOfType<truckyard::StatusPositionX>(); }
     static truckyard::GameManagerMTGame4& manager() {

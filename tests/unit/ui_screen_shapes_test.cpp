@@ -189,4 +189,45 @@ entity Canvas {
     EXPECT_EQ(ty::ui::layoutFaults(at("/Canvas/Fine")).size(), 0u);
 }
 
+// A bar's round end reaching past its own rectangle, a score strip's pieces
+// inside a group that draws nothing, and a star in a tile's corner that is
+// far from the button its tile's box would reach.
+TEST_F(UiScreenShapes, LayoutFaultsSeeTheImagesUnderAPieceAndInsidePlainGroups) {
+    scene(R"(
+entity Canvas {
+  Canvas { referenceResolution: (0, 0) }
+  entity Back { UiRect { anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), anchoredPosition: (20, -20), sizeDelta: (200, 200) } Button { } }
+  entity Bar {
+    UiRect { anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), anchoredPosition: (260, -60), sizeDelta: (400, 60) }
+    Image { raycastTarget: false }
+    entity Start { UiRect { anchorMin: (0, 0.5), anchorMax: (0, 0.5), sizeDelta: (120, 120) } Image { raycastTarget: false } }
+  }
+  entity Strip {
+    entity Badge { UiRect { anchorMin: (1, 1), anchorMax: (1, 1), pivot: (1, 1), anchoredPosition: (-20, -20), sizeDelta: (300, 120) } Image { raycastTarget: false } }
+    entity Count { UiRect { anchorMin: (1, 1), anchorMax: (1, 1), pivot: (1, 1), anchoredPosition: (-200, -100), sizeDelta: (160, 100) } Image { raycastTarget: false } }
+    entity Clear { UiRect { anchorMin: (1, 0), anchorMax: (1, 0), pivot: (1, 0), anchoredPosition: (-20, 20), sizeDelta: (160, 100) } Image { raycastTarget: false } }
+  }
+  entity Tile {
+    UiRect { anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), anchoredPosition: (100, -400), sizeDelta: (200, 260) }
+    Image { }
+    Button { }
+    entity Star { UiRect { anchorMin: (1, 1), anchorMax: (1, 1), anchoredPosition: (0, 180), sizeDelta: (80, 80) } Image { raycastTarget: false } }
+  }
+  entity Under { UiRect { anchorMin: (0, 1), anchorMax: (0, 1), pivot: (0, 1), anchoredPosition: (310, -150), sizeDelta: (40, 40) } Image { raycastTarget: false } }
+}
+)");
+    ty::screen::setSize({1280, 720});
+    auto faults = ty::ui::layoutFaults();
+    auto has = [&](const std::string& a, const std::string& b) {
+        return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+            return f.find(a) != std::string::npos && f.find(b) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has("'/Canvas/Back'", "overlaps '/Canvas/Bar'")) << "the bar's round start lies on the button";
+    EXPECT_TRUE(has("'/Canvas/Strip/Badge'", "overlaps '/Canvas/Strip/Count'")) << "a group that draws nothing lays its pieces out";
+    EXPECT_FALSE(has("'/Canvas/Strip/Clear'", "")) << "the strip's piece that keeps apart";
+    EXPECT_TRUE(has("'/Canvas/Tile'", "overlaps '/Canvas/Under'")) << "the tile's star reaches over its neighbour";
+    EXPECT_FALSE(has("'/Canvas/Back'", "'/Canvas/Tile'")) << "only what is drawn counts, not the box round the tile and its star";
+}
+
 }  // namespace

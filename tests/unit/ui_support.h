@@ -57,12 +57,6 @@ protected:
         ty::screen::setSize({1280, 720});
     }
 
-    // Loads the scene text and fails the test when it does not load.
-    void scene(const std::string& text) {
-        std::string error;
-        ASSERT_TRUE(load(text, &error)) << error;
-    }
-
     // Each pointer step is queued and then played by one frame.
     void down(ty::Vector2 p) {
         ty::input::queuePointerDown(0, p);
