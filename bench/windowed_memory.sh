@@ -3,8 +3,9 @@
 # its window with the test driver reading standard input (`--script -`); this
 # script sends one driver command at a time, waits for its answer, and between
 # commands reads VmRSS and VmHWM (and the anonymous / file-backed split) from
-# /proc/PID/status. Prints a row per stop of the tour, then the peak next to
-# the budget (150 MB); it never fails on a figure. Scripted runs draw every
+# /proc/PID/status, and samples VmRSS every 10 ms for the highest between
+# them. Prints a row per stop of the tour, then the peak next to the budget
+# (150 MB); it never fails on a figure. Scripted runs draw every
 # frame without the frame cap, so a "stay" of N frames is N frames drawn.
 #
 #   bench/windowed_memory.sh [BUILD_DIR] [RUNS]      (defaults: build, 3)
@@ -52,6 +53,18 @@ for ((r = 0; r < runs; ++r)); do
     fi
     pid=$GAME_PID
     out=${GAME[0]} in=${GAME[1]}
+    # VmRSS every 10 ms as well: pages the allocator gives back with madvise
+    # (its trim) leave VmHWM below the true peak, and a peak between two
+    # stops is seen only here.
+    (
+        peak=0
+        while kb=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$pid/status" 2> /dev/null) && [[ -n $kb ]]; do
+            ((kb > peak)) && peak=$kb
+            sleep 0.01
+        done
+        echo "$peak" > "$work/sampled.$r"
+    ) &
+    sampler=$!
     for line in "${tour[@]}"; do
         if [[ $line == stop\ * ]]; then
             awk -v run="$r" -v stop="${line#stop }" '
@@ -68,10 +81,13 @@ for ((r = 0; r < runs; ++r)); do
     echo quit >&"$in"
     exec {in}>&-
     wait "$pid" 2> /dev/null || true
+    wait "$sampler" 2> /dev/null || true
+    awk -v run="$r" '{ printf "%d sampled %.1f\n", run, $1 * 1024 / 1e6 }' "$work/sampled.$r" >> "$work/sampled.txt"
 done
 
 echo "windowed game on a tour of scenes: $bin, $runs runs${MEMORY_CPUS:+, pinned to CPUs $MEMORY_CPUS} (MB of 10^6 bytes, medians)"
 awk '
+    $2 == "sampled" { c["sampled"]++; peak["sampled", c["sampled"]] = $3; next }
     { k = $2; if (!(k in seen)) { seen[k] = 1; order[++n] = k }
       c[k]++; rss[k, c[k]] = $3; hwm[k, c[k]] = $4; anon[k, c[k]] = $5; file[k, c[k]] = $6 }
     function median(arr, k, m,   i, j, t, a) {
@@ -87,5 +103,10 @@ awk '
             last = k
         }
         h = median(hwm, last, c[last])
+        if (c["sampled"] > 0) {
+            sampled = median(peak, "sampled", c["sampled"])
+            printf "VmRSS sampled every 10 ms, its highest: %.1f MB median (VmHWM at the end: %.1f MB)\n", sampled, h
+            if (sampled > h) h = sampled
+        }
         printf "budget  peak resident memory over the tour   %.1f MB median   budget 150 MB   %s\n", h, h < 150 ? "within" : "OVER"
-    }' "$rows"
+    }' "$rows" "$work/sampled.txt"

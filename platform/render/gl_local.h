@@ -10,6 +10,7 @@
 //   gl_effects.cpp   what a camera draws as quads (sprites, labels, lines,
 //                    particles) and the debug overlay
 //   gl_shadows.cpp   soft shadows on the ground under what stands on it
+//                    (where they fall: shadow_blobs.cpp, without GL)
 //   gl_sky.cpp       the sky behind a dressed scene
 //   gl_textures.cpp  the ground's surface textures (texture_gen.h) on the GPU
 #ifdef __EMSCRIPTEN__
@@ -35,6 +36,7 @@
 #include "platform/render/particles.h"
 #include "platform/render/program_cache.h"
 #include "platform/render/renderers.h"
+#include "platform/render/shadow_blobs.h"
 
 namespace ty::render::detail {
 
@@ -96,10 +98,27 @@ struct Garbage {
 Garbage& garbage();
 // Rises with each context made or released: a GpuMesh of an older one is stale.
 uint64_t& contextGeneration();
-// A box in the world, lowest and highest corners.
-struct Box {
-    Vector3 lo, hi;
+// Planes of the view volume, for culling by bounding sphere.
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Matrix4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int s = 0; s < 2; ++s) {
+                float* plane = p[i * 2 + s];
+                float sign = s == 0 ? 1.0f : -1.0f;
+                for (int c = 0; c < 4; ++c) plane[c] = m.at(3, c) + sign * m.at(i, c);
+                float len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+                if (len > 0)
+                    for (int k = 0; k < 4; ++k) plane[k] /= len;
+            }
+    }
+    bool sees(Vector3 c, float radius) const {
+        for (const auto& plane : p)
+            if (plane[0] * c.x + plane[1] * c.y + plane[2] * c.z + plane[3] < -radius) return false;
+        return true;
+    }
 };
+
 // A run of opaque instances of one mesh, from the frame's instance buffer.
 struct MeshBatch {
     const GpuMesh* gpu;
@@ -160,13 +179,21 @@ struct Renderer::Impl {
     // ones at start), all with one vertex shader.
     struct QuadProgram {
         GLuint id = 0;
-        GLint uMatrix = -1, uTex = -1;
+        GLint uMatrix = -1, uTex = -1, uCameraPos = -1, uHaze = -1, uHazeColor = -1;
         bool failed = false;
     };
     QuadProgram quadPrograms[kQuadModes];
     GLuint quadVertex = 0;
     int batchMode = 0;  // the program of the quads waiting to be drawn
     Matrix4 quadMatrix;
+    // The haze the quads waiting to be drawn fade into: none unless a
+    // dressed camera's pass asks for its own (hazeQuads).
+    struct QuadHaze {
+        Vector3 camera = Vector3::zero();
+        float start = 0, inverseDepth = 0;
+        Color color{0, 0, 0, 1};
+    };
+    QuadHaze quadHaze;
     GLuint instanceVbo = 0;
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     // Every text image and a white block for plain shapes share one texture,
@@ -243,6 +270,8 @@ struct Renderer::Impl {
 
     // Quad batches.
     void beginQuads(const Matrix4& matrix);
+    // The quads of this batch on take the camera's haze (after beginQuads).
+    void hazeQuads(const Dressing& look, Vector3 camPos);
     void pushQuad(const Vector3 corner[4], const Vector2 uv[4], Vector2 half, const Color color[4], Color outline,
                   float radius, float outlineWidth, float fillAmount, int mode);
     void flushQuads();
@@ -256,9 +285,11 @@ struct Renderer::Impl {
     void bindInstances(const GpuMesh& gpu, size_t firstSlot);
     static Dressing dressingFor(const Camera& cam);
 
-    // Soft shadows under the boxes of the camera's opaque meshes that stand
-    // on the flat ones (gl_shadows.cpp), into the frame's target.
-    void drawShadows(const std::vector<Box>& boxes, Vector3 lightDir, const Dressing& look, const Camera& cam);
+    // Soft shadows from the boxes of the opaque meshes near the camera, in
+    // view or not, where the camera sees them fall (gl_shadows.cpp), into
+    // the frame's target.
+    void drawShadows(const std::vector<OrientedBox>& boxes, Vector3 lightDir, const Dressing& look, const Camera& cam,
+                     const Frustum& frustum);
 
     // The sky (gl_sky.cpp): a screen-covering triangle behind everything.
     GLuint skyProgram = 0, skyVao = 0;

@@ -188,27 +188,6 @@ GpuMesh* Renderer::Impl::upload(const Mesh& m) {
 
 namespace {
 
-// Planes of the view volume, for culling by bounding sphere.
-struct Frustum {
-    float p[6][4];
-    explicit Frustum(const Matrix4& m) {
-        for (int i = 0; i < 3; ++i)
-            for (int s = 0; s < 2; ++s) {
-                float* plane = p[i * 2 + s];
-                float sign = s == 0 ? 1.0f : -1.0f;
-                for (int c = 0; c < 4; ++c) plane[c] = m.at(3, c) + sign * m.at(i, c);
-                float len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
-                if (len > 0)
-                    for (int k = 0; k < 4; ++k) plane[k] /= len;
-            }
-    }
-    bool sees(Vector3 c, float radius) const {
-        for (const auto& plane : p)
-            if (plane[0] * c.x + plane[1] * c.y + plane[2] * c.z + plane[3] < -radius) return false;
-        return true;
-    }
-};
-
 struct MeshItem {
     GpuMesh* gpu;
     GLuint texture;  // the plain 1 x 1 one when untextured
@@ -222,18 +201,7 @@ struct MeshItem {
     bool transparent;
     int queue;
     float distance;
-    Box box;  // in the world, for shadows
 };
-
-// A mesh's box in the world: its bounds moved, turned and scaled.
-Box worldBox(const Matrix4& model, const Mesh& mesh) {
-    const Vector3 c = model.transformPoint(mesh.boundsCenter());
-    const Vector3 ext = mesh.boundsExtents();
-    float e[3];
-    for (int r = 0; r < 3; ++r) e[r] = std::fabs(model.at(r, 0)) * ext.x + std::fabs(model.at(r, 1)) * ext.y + std::fabs(model.at(r, 2)) * ext.z;
-    const Vector3 half{e[0], e[1], e[2]};
-    return {c - half, c + half};
-}
 
 enum class ItemKind { Mesh, Sprite, Text, Line, Particles };
 struct BlendItem {
@@ -359,6 +327,20 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
         break;
     }
 
+    // The dressing: a program that lacks what it needs falls back to plain.
+    Dressing look = dressingFor(cam);
+    std::string error;
+    const MeshProgram* program = meshProgram(look.variant, error);
+    if (!program) {
+        if (!error.empty()) log::error("render: the dressed mesh shader does not build: " + error);
+        look.variant = kMeshPlain;
+        program = &meshPrograms[kMeshPlain];
+    }
+    // What casts and takes shadows: the opaque meshes within their reach,
+    // in view or not (a thing just out of view may shadow what is in it).
+    std::vector<OrientedBox> shadowBoxes;
+    const float shadowReach = look.shadowDistance + 10;
+
     std::vector<MeshItem> meshes;
     std::vector<size_t> opaque;
     std::vector<BlendItem> blended;
@@ -370,6 +352,8 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
         Matrix4 model = worldMatrix(r->transform());
         Vector3 centre = model.transformPoint(mesh->boundsCenter());
         float radius = mesh->boundsExtents().magnitude() * maxScale(model);
+        if (look.shadows && !r->material.inTransparentPass() && (centre - camPos).magnitude() - radius < shadowReach)
+            shadowBoxes.push_back(orientedBox(model, mesh->boundsCenter(), mesh->boundsExtents()));
         if (!frustum.sees(centre, radius)) continue;
         // A round primitive a few dozen pixels across needs no 700 faces.
         if (!f->mesh && f->primitive != Primitive::None && pixelsAcross(centre, radius) < 48)
@@ -381,8 +365,7 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
         GLuint texture = surfaceTexture(mat.texture);
         float space = mat.texture.empty() || !texture ? 0.0f : (mat.textureSpace == TextureSpace::World ? 2.0f : 1.0f);
         meshes.push_back({gpu, texture, {mat.textureScale.x, mat.textureScale.y}, space, model, mat.color,
-                          mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(), depthOf(centre),
-                          worldBox(model, *mesh)});
+                          mat.shading == Shading::Lit, !mat.doubleSided, mirrored, mat.transparent, mat.queue(), depthOf(centre)});
         if (mat.inTransparentPass())
             blended.push_back({ItemKind::Mesh, mat.queue(), meshes.back().distance, meshes.size() - 1, nullptr});
         else
@@ -461,16 +444,6 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
         batches.push_back({first.gpu, slot[opaque[i]], static_cast<GLsizei>(j - i)});
         i = j;
     }
-    // The dressing: a program that lacks what it needs falls back to plain.
-    Dressing look = dressingFor(cam);
-    std::string error;
-    const MeshProgram* program = meshProgram(look.variant, error);
-    if (!program) {
-        if (!error.empty()) log::error("render: the dressed mesh shader does not build: " + error);
-        look.variant = kMeshPlain;
-        program = &meshPrograms[kMeshPlain];
-    }
-
     // Into the frame's target, cleared to the background (the sky's horizon
     // under a sky, which is drawn over it).
     glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : offFbo);
@@ -527,12 +500,7 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
     // The sky where no mesh was drawn (the depth test keeps it behind).
     if (clears && look.sky) drawSky(cam, look);
     // Soft shadows on the ground under what stands on it.
-    if (look.shadows && !opaque.empty()) {
-        std::vector<Box> boxes;
-        boxes.reserve(opaque.size());
-        for (size_t i : opaque) boxes.push_back(meshes[i].box);
-        drawShadows(boxes, lightDir, look, cam);
-    }
+    if (look.shadows && !shadowBoxes.empty()) drawShadows(shadowBoxes, lightDir, look, cam, frustum);
 
     // The blended pass.
     glEnable(GL_BLEND);
@@ -544,6 +512,7 @@ void Renderer::Impl::drawCamera(Camera& cam, bool clears) {
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
         beginQuads(vp);
+        hazeQuads(look, camPos);
     };
     for (const BlendItem& b : blended) {
         if (b.kind == ItemKind::Mesh) {

@@ -16,6 +16,12 @@ layout(location = 4) in vec4 aColor;
 layout(location = 5) in vec4 aOutline;
 layout(location = 6) in vec4 aParams;
 uniform mat4 uMatrix;
+// The scene's haze, as the meshes have it (gl_meshes.cpp), worked out at the
+// corners: a sprite, label or particle is small beside the distance it fades
+// over. uHaze is where it starts and 1 / its depth; (0, 0) for none.
+uniform vec3 uCameraPos;
+uniform vec2 uHaze;
+out float vHaze;
 out vec2 vUv;
 out vec2 vLocal;
 out vec4 vColor;
@@ -24,6 +30,8 @@ flat out vec4 vOutline;
 flat out vec4 vParams;
 void main() {
     gl_Position = uMatrix * vec4(aPos, 1.0);
+    float f = clamp((length(aPos - uCameraPos) - uHaze.x) * uHaze.y, 0.0, 1.0);
+    vHaze = f * f * (3.0 - 2.0 * f);
     vUv = aUv;
     vLocal = aLocal;
     vHalf = aHalf;
@@ -43,6 +51,8 @@ void main() {
 // program: most screens are those two, and every program a frame uses first
 // costs the software rasteriser a few milliseconds to set up.
 const char* const kQuadFragment = R"(
+in float vHaze;
+uniform vec3 uHazeColor;
 in vec2 vUv;
 in vec2 vLocal;
 in vec4 vColor;
@@ -135,6 +145,8 @@ void main() {
     if (a < 0.0) a += 6.2831853;
     if (a / 6.2831853 > amount) cover = 0.0;
 #endif
+    // Only haze at the far end (premultiplied, as everything blends here).
+    c.rgb = mix(c.rgb, uHazeColor * c.a, vHaze);
     fragColor = c * min(cover, 1.0);
 }
 )";
@@ -167,15 +179,28 @@ const Renderer::Impl::QuadProgram* Renderer::Impl::quadProgram(int mode, std::st
     }
     q.uMatrix = glGetUniformLocation(q.id, "uMatrix");
     q.uTex = glGetUniformLocation(q.id, "uTex");
+    q.uCameraPos = glGetUniformLocation(q.id, "uCameraPos");
+    q.uHaze = glGetUniformLocation(q.id, "uHaze");
+    q.uHazeColor = glGetUniformLocation(q.id, "uHazeColor");
     return &q;
 }
 
 void Renderer::Impl::beginQuads(const Matrix4& matrix) {
     flushQuads();
     quadMatrix = matrix;
+    quadHaze = QuadHaze{};
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas);
     boundTexture = atlas;
+}
+
+void Renderer::Impl::hazeQuads(const Dressing& look, Vector3 camPos) {
+    if (!(look.variant & kMeshHaze)) return;
+    flushQuads();
+    quadHaze.camera = camPos;
+    quadHaze.start = look.hazeStart;
+    quadHaze.inverseDepth = 1.0f / std::max(1e-3f, look.hazeEnd - look.hazeStart);
+    quadHaze.color = look.horizon;
 }
 
 void Renderer::Impl::pushQuad(const Vector3 corner[4], const Vector2 uv[4], Vector2 half, const Color color[4], Color outline,
@@ -217,6 +242,10 @@ void Renderer::Impl::flushQuads() {
     glUseProgram(program->id);
     glUniformMatrix4fv(program->uMatrix, 1, GL_FALSE, quadMatrix.m);
     glUniform1i(program->uTex, 0);
+    const QuadHaze& h = quadHaze;
+    glUniform3f(program->uCameraPos, h.camera.x, h.camera.y, h.camera.z);
+    glUniform2f(program->uHaze, h.start, h.inverseDepth);
+    glUniform3f(program->uHazeColor, h.color.r, h.color.g, h.color.b);
     glBindVertexArray(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
     // A fresh store of just the size needed each time: the driver need not

@@ -16,6 +16,9 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/core/camera.h"
 #include "platform/core/fingerprint.h"
@@ -157,8 +160,15 @@ uint64_t frameSignature(int w, int h, const std::vector<std::string>& overlay, b
 class RenderSubsystem : public Subsystem {
 public:
     // The font sizes of the scenes before are let go (the text images they
-    // drew stay in the atlas while shown).
-    void sceneLoaded() override { closeFonts(); }
+    // drew stay in the atlas while shown), and the heap's free pages, most
+    // of them the scene before's, go back to the system: the allocator keeps
+    // them otherwise, and a tour of scenes then holds the largest heap of any.
+    void sceneLoaded() override {
+        closeFonts();
+#ifdef __GLIBC__
+        if (st().window) malloc_trim(0);  // a tenth of a millisecond or two
+#endif
+    }
     void pollInput() override {
         WindowState& s = st();
         if (!s.window) return;
