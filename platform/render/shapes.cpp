@@ -503,6 +503,22 @@ void showRenderers(Entity& e, bool on) {
 }
 }  // namespace
 
+Vector3 DrawDistance::positionOf(const Transform& t, KeptPosition& kept) {
+    uint64_t stamp = 0;
+    size_t n = 0;
+    bool sameWay = true;
+    for (const Entity* e = &t.entity(); e; e = e->parent(), ++n) {
+        sameWay = sameWay && n < kept.way.size() && kept.way[n] == e->id();
+        stamp += e->transform().changeCount();
+    }
+    if (sameWay && n == kept.way.size() && stamp == kept.stamp) return kept.position;
+    kept.way.clear();
+    for (const Entity* e = &t.entity(); e; e = e->parent()) kept.way.push_back(e->id());
+    kept.stamp = stamp;
+    kept.position = t.position();
+    return kept.position;
+}
+
 void DrawDistance::onUpdate() {
     // A look every few frames is enough at these distances; the checks of
     // many parts are spread over the frames.
@@ -511,7 +527,10 @@ void DrawDistance::onUpdate() {
     wait_ = applied_ ? kEvery : 1 + (phase++ % kEvery);
     Camera* cam = Camera::main();
     if (!cam) return;
-    bool near = (cam->transform().position() - transform().position()).magnitude() <= distance;
+    // One kept camera position for every part: the way's first id tells
+    // whose it is, so another main camera is worked out afresh.
+    static KeptPosition camera;
+    bool near = (positionOf(cam->transform(), camera) - positionOf(transform(), own_)).magnitude() <= distance;
     if (applied_ && near == drawn) return;
     applied_ = true;
     drawn = near;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/entity.h"
 #include "platform/core/math.h"
@@ -84,7 +85,9 @@ std::shared_ptr<Mesh> shared(const ShapeDesc& desc);
 // fence and bush) only near the main camera: beyond `distance` its
 // MeshRenderers, its own and its children's, are switched off, where they
 // would be a few pixels across and still cost their triangles.
-// It looks every 8 frames (the first time at once).
+// It looks every 8 frames (the first time at once). A look works a world
+// position out again only when something on the way to the root was written
+// (or the way changed); scenery stands still, so most looks read the kept one.
 // Scene: on the entity that holds the parts; the camera tagged MainCamera.
 class DrawDistance : public Behaviour {
 public:
@@ -96,10 +99,22 @@ public:
 
     void onUpdate() override;
 
+    // A world position kept with what it was worked out from: the ids of the
+    // entities on the way to the root and the sum of their transforms'
+    // change counts, which rises with every write of any of them.
+    struct KeptPosition {
+        std::vector<ObjectId> way;
+        uint64_t stamp = 0;
+        Vector3 position;
+    };
+    // t's world position, worked out again only when `kept` is not of it as it is now.
+    static Vector3 positionOf(const Transform& t, KeptPosition& kept);
+
 private:
     static constexpr int kEvery = 8;  // frames between looks
     bool applied_ = false;
     int wait_ = 0;
+    KeptPosition own_;
 };
 
 }  // namespace ty

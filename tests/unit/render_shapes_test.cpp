@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "platform/core/camera.h"
 #include "platform/render/mesh.h"
@@ -273,6 +275,79 @@ TEST_F(RenderShapesTest, SmallPartsAreDrawnOnlyNearTheCamera) {
     EXPECT_TRUE(drawn("/Far"));
     EXPECT_TRUE(drawn("/Far/Fence"));
     EXPECT_EQ(MeshRenderer::live().size(), 2u);
+}
+
+// A look reads the kept positions of the part and the camera unless one of
+// them is stale: every way of moving either one, through itself, an entity
+// above it, a new parent or another main camera, must show in the next look
+// exactly as working the positions out afresh does.
+TEST_F(RenderShapesTest, DrawDistanceSeesEveryWayThePartOrCameraMoves) {
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const std::vector<Case> cases = {
+        {"the camera's rig drives off", [] { at("/Rig")->transform().setPosition({0, 0, -100}); }},
+        {"the camera itself drives off", [] { at("/Rig/Cam")->transform().setLocalPosition({0, 0, -100}); }},
+        {"the street moves away", [] { at("/Street")->transform().setPosition({0, 0, 200}); }},
+        {"the street turns the house behind the camera", [] { at("/Street")->transform().setEulerAngles({0, 180, 0}); }},
+        {"the street grows", [] { at("/Street")->transform().setLocalScale({2, 2, 2}); }},
+        {"the house itself moves", [] { at("/Street/House")->transform().setLocalPosition({0, 0, 90}); }},
+        {"the house joins a far street", [] { at("/Street/House")->setParent(at("/Far"), false); }},
+        {"another camera takes over, its way as long and as often written",
+         [this] {
+             auto written = [](Entity* e) {
+                 uint64_t n = 0;
+                 for (; e; e = e->parent()) n += e->transform().changeCount();
+                 return n;
+             };
+             at("/Rig/Cam")->getComponent<Camera>()->setEnabled(false);
+             Entity* rig = w().createEntity("OtherRig");
+             Entity* other = w().createEntity("Other");
+             other->setParent(rig, false);
+             other->setTag("MainCamera");
+             other->addComponent<Camera>();
+             rig->transform().setPosition({0, 0, 300});
+             while (written(other) < written(at("/Rig/Cam"))) rig->transform().setPosition({0, 0, 300});
+             ASSERT_EQ(written(other), written(at("/Rig/Cam"))) << "set up as the old camera's";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(load("entity Rig { position: (0, 0, 20) }\n"
+                         "entity Street { entity House { position: (0, 0, 40)  DrawDistance { distance: 50 }\n"
+                         "  MeshFilter { primitive: box }  MeshRenderer { } } }\n"
+                         "entity Far { position: (0, 0, 500) }",
+                         &error))
+            << error;
+        Entity* cam = w().createEntity("Cam");
+        cam->setParent(at("/Rig"), false);
+        cam->setTag("MainCamera");
+        cam->addComponent<Camera>();
+        frames(9);
+        Entity* house = at("/Street/House");
+        ASSERT_NE(house, nullptr);
+        ASSERT_TRUE(house->getComponent<MeshRenderer>()->enabled());
+        c.move();
+        frames(8);
+        house = at(house->parent() == at("/Far") ? "/Far/House" : "/Street/House");
+        Camera* main = Camera::main();
+        ASSERT_NE(main, nullptr);
+        const float d = (main->transform().position() - house->transform().position()).magnitude();
+        ASSERT_GT(d, 50) << "the case must take the house out of reach";
+        EXPECT_FALSE(house->getComponent<MeshRenderer>()->enabled());
+        EXPECT_FALSE(house->getComponent<DrawDistance>()->drawn);
+        // and back within reach: the look after sees that too
+        house->setParent(at("/Street"), false);
+        house->transform().setLocalPosition({0, 0, 0});
+        at("/Street")->transform().setPosition({0, 0, 0});
+        at("/Street")->transform().setEulerAngles({0, 0, 0});
+        at("/Street")->transform().setLocalScale({1, 1, 1});
+        main->transform().setPosition({0, 0, 10});
+        frames(8);
+        EXPECT_TRUE(house->getComponent<MeshRenderer>()->enabled());
+    }
 }
 
 }  // namespace
