@@ -9,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/math.h"
+#include "platform/core/world.h"
 
 namespace truckyard {
 
@@ -274,6 +275,47 @@ public:
 
 // ---- the shared meshes -----------------------------------------------------------
 
+namespace {
+
+// The numerals' and tokens' meshes, one per shape for every piece and row
+// numeral. They stay while scenes that use them load one after another (a
+// level is a reload of the scene) and are let go at the first load that asks
+// for none, so that the scenes after triples do not carry them.
+class SharedMeshes final : public ty::Subsystem {
+public:
+    static SharedMeshes& get() {
+        // Never destroyed: the world may outlive this file's statics.
+        static SharedMeshes* meshes = new SharedMeshes;
+        return *meshes;
+    }
+
+    std::map<std::pair<int, float>, std::shared_ptr<ty::Mesh>> numerals;
+    std::map<std::pair<float, float>, std::shared_ptr<ty::Mesh>> tokens;
+
+    // A mesh is asked for: they are in use in the scene being loaded or played.
+    void used() {
+        asked_ = true;
+        if (!joined_) {
+            ty::world().addSubsystem(this);
+            joined_ = true;
+        }
+    }
+
+    void sceneLoaded() override {
+        if (!asked_) {
+            numerals.clear();
+            tokens.clear();
+        }
+        asked_ = false;
+    }
+
+private:
+    bool asked_ = false;
+    bool joined_ = false;
+};
+
+}  // namespace
+
 std::shared_ptr<ty::Mesh> buildNumeralMesh(int digit, float faceGap) {
     if (digit < 0 || digit > 9) return nullptr;
     MeshBuilder b;
@@ -290,16 +332,17 @@ std::shared_ptr<ty::Mesh> buildNumeralMesh(int digit, float faceGap) {
 
 std::shared_ptr<ty::Mesh> numeralMesh(int digit, float faceGap) {
     if (digit < 0 || digit > 9) return nullptr;
-    // Kept for the run: the shapes never change.
-    static std::map<std::pair<int, float>, std::shared_ptr<ty::Mesh>> meshes;
-    auto& m = meshes[{digit, std::max(0.0f, faceGap)}];
+    SharedMeshes& shared = SharedMeshes::get();
+    shared.used();
+    auto& m = shared.numerals[{digit, std::max(0.0f, faceGap)}];
     if (!m) m = buildNumeralMesh(digit, faceGap);
     return m;
 }
 
 std::shared_ptr<ty::Mesh> tokenMesh(float radius, float thickness) {
-    static std::map<std::pair<float, float>, std::shared_ptr<ty::Mesh>> meshes;
-    auto& m = meshes[{radius, thickness}];
+    SharedMeshes& shared = SharedMeshes::get();
+    shared.used();
+    auto& m = shared.tokens[{radius, thickness}];
     if (!m) {
         MeshBuilder b;
         b.disc(radius, thickness, kTokenSides);

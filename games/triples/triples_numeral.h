@@ -19,13 +19,15 @@ namespace truckyard {
 // upright to a camera that looks along +z.
 inline constexpr float kNumeralHeight = 3.24f;
 
-// The shared mesh of a digit 0 to 9, built on first use; null for any other
+// The shared mesh of a digit 0 to 9, built on first use and kept while the
+// scenes that load ask for numerals (let go at a load that asks for none,
+// built again when next asked for); null for any other
 // value. With a faceGap above 0 it is two-faced: the numeral faceGap in front
 // of the middle, and again faceGap behind it turned half round about x.
 std::shared_ptr<ty::Mesh> numeralMesh(int digit, float faceGap = 0);
-// A fresh mesh of the digit (what numeralMesh builds once).
+// A fresh mesh of the digit (what numeralMesh builds and shares).
 std::shared_ptr<ty::Mesh> buildNumeralMesh(int digit, float faceGap = 0);
-// The shared mesh of a token: a flat disc facing -z and +z.
+// The shared mesh of a token, kept as the numerals' are: a flat disc facing -z and +z.
 std::shared_ptr<ty::Mesh> tokenMesh(float radius, float thickness);
 
 // On a numeral's model entity, beside its MeshFilter and MeshRenderer (the

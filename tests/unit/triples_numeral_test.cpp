@@ -8,10 +8,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "games/triples/triples_camera.h"
 #include "games/triples/triples_numeral.h"
+#include "platform/render/mesh.h"
+#include "platform/render/window.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -122,6 +127,51 @@ TEST(TriplesCameraFit, WidensOnlyWhereTheWidthWouldNotFit) {
             << "aspect " << c.aspect;
     // never past a straight angle, however narrow
     EXPECT_LE(truckyard::TriplesCameraFit::fieldOfViewFor(0.01f, 15.8f, 12, 50), 170.0f);
+}
+
+// The meshes are shared while the triples scene is played, kept over its
+// reloads (each level is one) and let go when a scene without numerals
+// loads, so that the scenes after it do not carry them.
+class TriplesSharedMeshes : public tytest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ty::render::registerTypes(ty::Registry::instance());
+        truckyard::registerTriplesNumeralTypes(ty::Registry::instance());
+    }
+};
+
+TEST_F(TriplesSharedMeshes, KeptOverReloadsAndLetGoWhenAScenePlaysWithoutThem) {
+    const std::string pieces =
+        "entity A { MeshFilter  MeshRenderer { }  TriplesToken { }\n"
+        "  entity Numeral { MeshFilter  MeshRenderer { }  TriplesNumeral { digit: 4, twoFaced: true, faceGap: 0.357 } } }\n"
+        "entity B { MeshFilter  MeshRenderer { }  TriplesToken { }\n"
+        "  entity Numeral { MeshFilter  MeshRenderer { }  TriplesNumeral { digit: 4, twoFaced: true, faceGap: 0.357 } } }";
+    auto meshOf = [](const char* path) { return at(path)->getComponent<ty::MeshFilter>()->mesh; };
+    scene(pieces);
+    frames(1);
+    std::weak_ptr<ty::Mesh> numeral = meshOf("/A/Numeral"), token = meshOf("/A");
+    EXPECT_EQ(meshOf("/B/Numeral"), numeral.lock()) << "one mesh for every piece of a kind";
+    EXPECT_EQ(meshOf("/B"), token.lock());
+    EXPECT_TRUE(meshOf("/A/Numeral")->valid());
+
+    for (int level = 0; level < 2; ++level) {
+        scene(pieces);
+        frames(1);
+        EXPECT_EQ(meshOf("/A/Numeral"), numeral.lock()) << "built again for a reload";
+        EXPECT_EQ(meshOf("/B"), token.lock());
+    }
+
+    scene("entity Hub { }");
+    frames(1);
+    EXPECT_TRUE(numeral.expired()) << "the numeral's mesh outlives its scene";
+    EXPECT_TRUE(token.expired()) << "the token's mesh outlives its scene";
+
+    scene(pieces);
+    frames(1);
+    ASSERT_TRUE(meshOf("/A/Numeral"));
+    EXPECT_TRUE(meshOf("/A/Numeral")->valid());
+    EXPECT_EQ(meshOf("/B/Numeral"), meshOf("/A/Numeral"));
 }
 
 }  // namespace
