@@ -293,13 +293,7 @@ public:
     std::map<std::pair<float, float>, std::shared_ptr<ty::Mesh>> tokens;
 
     // A mesh is asked for: they are in use in the scene being loaded or played.
-    void used() {
-        asked_ = true;
-        if (!joined_) {
-            ty::world().addSubsystem(this);
-            joined_ = true;
-        }
-    }
+    void used() { asked_ = true; }
 
     void sceneLoaded() override {
         if (!asked_) {
@@ -311,7 +305,6 @@ public:
 
 private:
     bool asked_ = false;
-    bool joined_ = false;
 };
 
 }  // namespace
@@ -377,6 +370,9 @@ void TriplesToken::onCreate() {
 }
 
 void registerTriplesNumeralTypes(ty::Registry& r) {
+    // With the types, not at the first mesh: a row numeral may be made while
+    // the world walks its subsystems (a tap's pointer event).
+    ty::world().addSubsystem(&SharedMeshes::get());
     r.add<TriplesNumeral>("TriplesNumeral")
         .field("digit", &TriplesNumeral::digit)
         .field("twoFaced", &TriplesNumeral::twoFaced)
