@@ -21,6 +21,14 @@ ty::StaticEvent CarObject::OnTruckFinish;
 ty::StaticEvent CarObject::OnGameRestart;
 ty::StaticEvent CarObject::OnCoin;
 
+namespace {
+// The finger is on the screen: known, and not lifted this frame.
+bool fingerOnScreen(int id) {
+    ty::Touch t;
+    return ty::input::findTouch(id, t) && t.phase != ty::TouchPhase::Ended && t.phase != ty::TouchPhase::Canceled;
+}
+}  // namespace
+
 // ---- path nodes and poses -------------------------------------------------------
 
 ty::Vector3 PathNode::getPoint() const {
@@ -107,21 +115,15 @@ void CarObject::FixeCurrentPosition() {
 void CarObject::onUpdate() {
     takePress();
     if (pressHeld()) {
-        if (pressFinger >= 0 && !pressLifted_) {
-            ty::Touch t;
-            const bool found = ty::input::findTouch(pressFinger, t);
-            if (found) pressAt_ = t.position;
+        if (ty::Touch t; pressFinger >= 0 && !pressLifted_) {
+            if (ty::input::findTouch(pressFinger, t)) pressAt_ = t.position;
             // Once it is up its id may come back on another finger, which
             // is then one put down later, not the one drawing.
-            pressLifted_ = !found || t.phase == ty::TouchPhase::Ended || t.phase == ty::TouchPhase::Canceled;
+            pressLifted_ = !fingerOnScreen(pressFinger);
         }
         // A resting finger that lifts is forgotten, so that its id coming
         // back is a finger put down later.
-        std::erase_if(restingFingers_, [](int id) {
-            ty::Touch t;
-            return !ty::input::findTouch(id, t) || t.phase == ty::TouchPhase::Ended ||
-                   t.phase == ty::TouchPhase::Canceled;
-        });
+        std::erase_if(restingFingers_, [](int id) { return !fingerOnScreen(id); });
         if (_playerState == State::Draw) draw();
     } else {
         letGo();
