@@ -143,6 +143,8 @@ void InputManager::followDevice() {
     if (now == inputType) return;
     inputType = now;
     _x = _y = _deltaDistance = 0;  // a drag of the other device does not carry over
+    dragFinger_ = -1;
+    fingers_.clear();
 }
 
 void InputManager::onUpdate() {

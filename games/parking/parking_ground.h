@@ -49,9 +49,10 @@ enum class InputType : int { Automatic = 0, Mouse = 1, TouchPad = 2 };
 
 class InputManager : public ty::Behaviour {
 public:
-    // A finger rests until it has gone this far from where it rested (a share
-    // of the screen's shorter side: about a millimetre on a tablet, past a
-    // resting thumb's jitter), and rests again once still this long.
+    // A finger on the screen rests (turns and pinches nothing) until it goes
+    // this far from where it rested (a share of the screen's shorter side:
+    // about a millimetre on a tablet, past a resting thumb's wobble), and
+    // rests again, where it stopped, once still this long.
     static constexpr float kRestingSlop = 0.01f;
     static constexpr float kRestingSeconds = 0.1f;
 
@@ -82,6 +83,7 @@ private:
         bool moving = false;
     };
     std::vector<Finger> fingers_;
+    // The fingers' turn and pinch this frame.
     void touchPad();
 };
 
