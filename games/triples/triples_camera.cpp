@@ -151,13 +151,12 @@ void TriplesCameraFit::layUpright(ty::Camera& c) {
     for (const ty::Vector3& p : levelPositions_) at.push_back({p.x, p.y});
     std::vector<ty::Vector2> centres;
     float across = 0;
-    // A ball is drawn `across` wide at a distance d where 2 ballRadius units
-    // take that many pixels; the centres' box leaves half a ball each side.
-    const ty::Rect centresArea = area;
-    if (!layPieces(at, centresArea, spacing, largestAcross, centres, across)) {
+    if (!layPieces(at, area, spacing, largestAcross, centres, across)) {
         layAsLevel();
         return;
     }
+    // A ball is drawn `across` wide at the distance where 2 ballRadius units
+    // take that many pixels.
     const float pixelsPerUnit = across / (2 * ballRadius);
     const float distance = size.y / (2 * pixelsPerUnit * tanHalf);
     if (distance > viewDistance) {  // no bigger than the level's own: keep it
