@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +232,41 @@ public:
     }
     bool layoutFaults(Entity* under, std::vector<std::string>& faults, std::string&) override {
         faults = ui::layoutFaults(under);
+        return true;
+    }
+    bool screenBox(Entity& e, float box[4], std::string& error) override {
+        Camera* cam = Camera::main();
+        if (!cam) {
+            error = "no main camera (an enabled Camera on an entity tagged \"MainCamera\") in this scene";
+            return false;
+        }
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        bool any = false, behind = false;
+        auto walk = [&](auto& self, Entity& at) -> void {
+            for (Collider* c : at.getComponents<Collider>()) {
+                if (!c->enabled() || !at.activeInHierarchy()) continue;
+                // The collider's world box seen at its middle's distance (its
+                // corners nearer the camera would make it look bigger than it is).
+                Vector3 mn, mx;
+                c->worldBounds(mn, mx);
+                const Vector3 mid = (mn + mx) * 0.5f, half = (mx - mn) * 0.5f;
+                const Vector3 right = cam->transform().right(), up = cam->transform().up();
+                const float across = std::fabs(half.x * right.x) + std::fabs(half.y * right.y) + std::fabs(half.z * right.z);
+                const float tall = std::fabs(half.x * up.x) + std::fabs(half.y * up.y) + std::fabs(half.z * up.z);
+                const Vector3 s = cam->worldToScreenPoint(mid);
+                const Vector3 sr = cam->worldToScreenPoint(mid + right * across), su = cam->worldToScreenPoint(mid + up * tall);
+                behind = behind || s.z <= 0;
+                const float hw = std::hypot(sr.x - s.x, sr.y - s.y), hh = std::hypot(su.x - s.x, su.y - s.y);
+                x0 = std::min(x0, s.x - hw), y0 = std::min(y0, s.y - hh), x1 = std::max(x1, s.x + hw), y1 = std::max(y1, s.y + hh);
+                any = true;
+            }
+            for (Entity* child : at.children()) self(self, *child);
+        };
+        walk(walk, e);
+        if (!any) error = "'" + e.path() + "' has no active collider, nor its children";
+        else if (behind) error = "'" + e.path() + "' is partly behind the main camera";
+        if (!any || behind) return false;
+        box[0] = x0, box[1] = y0, box[2] = x1 - x0, box[3] = y1 - y0;
         return true;
     }
     bool uiDrawnAt(Entity& e, float x, float y, bool& drawn, std::string&) override {

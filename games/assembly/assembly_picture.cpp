@@ -182,6 +182,18 @@ void AssemblyCamera::fit() {
     ty::Vector2 view = narrow ? narrowViewSize : viewSize;
     float aspect = std::max(cam->aspect(), 0.01f);
     cam->orthographicSize = std::max(view.y * 0.5f, view.x * 0.5f / aspect);
+    if (sceneX_.size() != keepInView.size()) {
+        sceneX_.clear();
+        for (ty::EntityRef& e : keepInView) sceneX_.push_back(e ? e->transform().position().x : 0);
+    }
+    const float middle = transform().position().x;
+    const float reach = std::max(cam->orthographicSize * aspect - keepInViewMargin, 0.0f);
+    for (size_t i = 0; i < keepInView.size(); ++i)
+        if (ty::Entity* e = keepInView[i].get()) {
+            ty::Vector3 p = e->transform().position();
+            p.x = std::clamp(sceneX_[i], middle - reach, middle + reach);
+            e->transform().setPosition(p);
+        }
 }
 
 // ---- registration ---------------------------------------------------------------
@@ -201,6 +213,8 @@ void registerAssemblyPictureTypes(ty::Registry& r) {
         .field("viewSize", &AssemblyCamera::viewSize)
         .field("narrowViewSize", &AssemblyCamera::narrowViewSize)
         .field("belowAspect", &AssemblyCamera::belowAspect)
+        .field("keepInView", &AssemblyCamera::keepInView)
+        .field("keepInViewMargin", &AssemblyCamera::keepInViewMargin)
         .field("narrow", &AssemblyCamera::narrow);
 }
 

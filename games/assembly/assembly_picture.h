@@ -68,6 +68,11 @@ public:
     ty::Vector2 viewSize{25.6f, 14.4f};  // world units: the play area
     ty::Vector2 narrowViewSize{0, 0};    // world units: the play area on a narrow screen; (0, 0): none
     float belowAspect = 0;               // width over height below which the screen is narrow; 0: never
+    // Kept across within the view, `keepInViewMargin` world units inside its
+    // edge: the win's confetti bursts, which stand beside the truck on a wide
+    // screen and would start off a narrow one.
+    std::vector<ty::EntityRef> keepInView;
+    float keepInViewMargin = 1.5f;
 
     // ---- run-time state ----
     bool narrow = false;  // the last fit was for a narrow screen
@@ -82,6 +87,7 @@ public:
 
 private:
     void fit();
+    std::vector<float> sceneX_;  // where the scene put each of keepInView across
 };
 
 void registerAssemblyPictureTypes(ty::Registry& r);

@@ -29,7 +29,8 @@ void CameraControlGame3::onPhysicsStep() {
     loaderPlayerPosition = truck->transform().position();
     float t = std::clamp(camPositionSpeed * ty::time::deltaTime(), 0.0f, 1.0f);
     ty::Vector3 c = transform().position();
-    transform().setPosition(c + (loaderPlayerPosition + offset - c) * t);
+    const ty::Vector3 place{offset.x * offsetScale, offset.y * heightScale, offset.z * offsetScale};
+    transform().setPosition(c + (loaderPlayerPosition + place - c) * t);
 }
 
 void CameraFollow::onStart() {
@@ -55,7 +56,15 @@ void CourseCameraFit::onStart() {
 void CourseCameraFit::onUpdate() {
     ty::Camera* cam = entity().getComponent<ty::Camera>();
     if (!cam || cam->aspect() <= 0) return;
-    const float across = std::tan(horizontalFieldOfView * 0.5f * ty::mathf::kDeg2Rad);
+    // 0 on a square or wider screen, 1 at 9:16 and narrower
+    constexpr float kUpright = 9.0f / 16.0f;
+    const float upright = std::clamp((1 - cam->aspect()) / (1 - kUpright), 0.0f, 1.0f);
+    const float degrees = horizontalFieldOfView + (uprightHorizontalFieldOfView - horizontalFieldOfView) * upright;
+    if (CameraControlGame3* side = entity().getComponent<CameraControlGame3>()) {
+        side->offsetScale = 1 + (uprightCloser - 1) * upright;
+        side->heightScale = 1 + (uprightHeight - 1) * upright;
+    }
+    const float across = std::tan(degrees * 0.5f * ty::mathf::kDeg2Rad);
     const float needed = 2 * std::atan(across / cam->aspect()) * ty::mathf::kRad2Deg;
     cam->fieldOfView = std::clamp(std::max(baseFieldOfView, needed), 1.0f, 150.0f);
 }
@@ -89,7 +98,9 @@ void registerCourseCameraTypes(ty::Registry& r) {
         .field("loaderPlayer", &CameraControlGame3::loaderPlayer)
         .field("offset", &CameraControlGame3::offset)
         .field("camPositionSpeed", &CameraControlGame3::camPositionSpeed)
-        .field("loaderPlayerPosition", &CameraControlGame3::loaderPlayerPosition);
+        .field("loaderPlayerPosition", &CameraControlGame3::loaderPlayerPosition)
+        .field("offsetScale", &CameraControlGame3::offsetScale)
+        .field("heightScale", &CameraControlGame3::heightScale);
     r.add<CameraFollow>("CameraFollow")
         .field("CarPlayer", &CameraFollow::CarPlayer)
         .field("cameraOffset", &CameraFollow::cameraOffset)
@@ -102,6 +113,9 @@ void registerCourseCameraTypes(ty::Registry& r) {
         .method("SwitchView", &CourseViewSwitch::SwitchView);
     r.add<CourseCameraFit>("CourseCameraFit")
         .field("horizontalFieldOfView", &CourseCameraFit::horizontalFieldOfView)
+        .field("uprightHorizontalFieldOfView", &CourseCameraFit::uprightHorizontalFieldOfView)
+        .field("uprightCloser", &CourseCameraFit::uprightCloser)
+        .field("uprightHeight", &CourseCameraFit::uprightHeight)
         .field("baseFieldOfView", &CourseCameraFit::baseFieldOfView);
 }
 

@@ -21,6 +21,14 @@ ty::StaticEvent CarObject::OnTruckFinish;
 ty::StaticEvent CarObject::OnGameRestart;
 ty::StaticEvent CarObject::OnCoin;
 
+namespace {
+// The finger is on the screen: known, and not lifted this frame.
+bool fingerOnScreen(int id) {
+    ty::Touch t;
+    return ty::input::findTouch(id, t) && t.phase != ty::TouchPhase::Ended && t.phase != ty::TouchPhase::Canceled;
+}
+}  // namespace
+
 // ---- path nodes and poses -------------------------------------------------------
 
 ty::Vector3 PathNode::getPoint() const {
@@ -105,32 +113,20 @@ void CarObject::FixeCurrentPosition() {
 }
 
 void CarObject::onUpdate() {
-    if (!ty::input::primaryHeld()) {
-        Ground* g = canvas.get();
-        if (lockCanvas && g && g->isLock) {
-            g->isLock = false;
-            lockCanvas = false;
-            if (ty::LineRenderer* lr = helperLine.get()) lr->setEnabled(false);
+    takePress();
+    if (pressHeld()) {
+        if (ty::Touch t; pressFinger >= 0 && !pressLifted_) {
+            if (ty::input::findTouch(pressFinger, t)) pressAt_ = t.position;
+            // Once it is up its id may come back on another finger, which
+            // is then one put down later, not the one drawing.
+            pressLifted_ = !fingerOnScreen(pressFinger);
         }
-        if (_playerState == State::Draw && !nodes.empty()) {
-            // A press and release that never left the truck drew no road: the
-            // truck waits to be drawn again instead of driving nowhere.
-            if (nodes.size() < 2) {
-                Clear();
-                setPlayerState(State::Start);
-            } else {
-                setPlayerState(State::Ready);
-            }
-        }
-    } else {
-        if (_playerState == State::Start) {
-            ty::Camera* cam = ty::Camera::main();
-            ty::Collider* own = _collider.get();
-            ty::RaycastHit hit;
-            if (cam && own && own->raycast(cam->screenPointToRay(ty::input::pointerPosition()), hit, 2147483648.0f))
-                setPlayerState(State::Draw);
-        }
+        // A resting finger that lifts is forgotten, so that its id coming
+        // back is a finger put down later.
+        std::erase_if(restingFingers_, [](int id) { return !fingerOnScreen(id); });
         if (_playerState == State::Draw) draw();
+    } else {
+        letGo();
     }
     if (_playerState == State::Finished) {
         if (ty::input::getKeyDown(fixPositionKey)) {
@@ -144,6 +140,83 @@ void CarObject::onUpdate() {
     }
 }
 
+// ---- the press --------------------------------------------------------------------
+
+void CarObject::takePress() {
+    if (pressFinger != kNoPress || !ty::input::primaryHeld()) return;
+    if (_playerState != State::Start && _playerState != State::Draw) return;
+    ty::Camera* cam = ty::Camera::main();
+    ty::Collider* own = _collider.get();
+    if (!cam || !own) return;
+    auto onTruck = [&](ty::Vector2 p) {
+        ty::RaycastHit hit;
+        return own->raycast(cam->screenPointToRay(p), hit, 2147483648.0f);
+    };
+    const int n = ty::input::touchCount();
+    if (n == 0) {
+        // No finger on the screen: the mouse.
+        if (!onTruck(ty::input::pointerPosition())) return;
+        pressFinger = kMousePress;
+        pressAt_ = ty::input::pointerPosition();
+    } else {
+        // The first finger on the truck, wherever the pointer is (it stays
+        // with the first finger down, which may be a resting thumb).
+        for (int i = 0; i < n && pressFinger == kNoPress; ++i) {
+            const ty::Touch t = ty::input::getTouch(i);
+            if (!onTruck(t.position)) continue;
+            pressFinger = t.fingerId;
+            pressAt_ = t.position;
+        }
+        if (pressFinger == kNoPress) return;
+        restingFingers_.clear();
+        for (int i = 0; i < n; ++i)
+            if (const int id = ty::input::getTouch(i).fingerId; id != pressFinger) restingFingers_.push_back(id);
+    }
+    pressLifted_ = false;
+    if (_playerState == State::Start) setPlayerState(State::Draw);
+}
+
+bool CarObject::pressHeld() const {
+    if (pressFinger == kNoPress || !ty::input::primaryHeld()) return false;
+    // The mouse's press holds, as every press always did, until the last
+    // button or finger is up.
+    if (pressFinger == kMousePress) return true;
+    // A finger's: until it and every finger put down after it are up.
+    for (int i = 0, n = ty::input::touchCount(); i < n; ++i) {
+        const int id = ty::input::getTouch(i).fingerId;
+        if (std::find(restingFingers_.begin(), restingFingers_.end(), id) == restingFingers_.end()) return true;
+    }
+    return false;
+}
+
+ty::Vector2 CarObject::pressPoint() const {
+    if (pressFinger == kMousePress) return ty::input::pointerPosition();
+    if (ty::Touch t; pressFinger >= 0 && !pressLifted_ && ty::input::findTouch(pressFinger, t)) return t.position;
+    return pressAt_;
+}
+
+void CarObject::letGo() {
+    pressFinger = kNoPress;
+    pressLifted_ = false;
+    restingFingers_.clear();
+    Ground* g = canvas.get();
+    if (lockCanvas && g && g->isLock) {
+        g->isLock = false;
+        lockCanvas = false;
+        if (ty::LineRenderer* lr = helperLine.get()) lr->setEnabled(false);
+    }
+    if (_playerState == State::Draw && !nodes.empty()) {
+        // A press and release that never left the truck drew no road: the
+        // truck waits to be drawn again instead of driving nowhere.
+        if (nodes.size() < 2) {
+            Clear();
+            setPlayerState(State::Start);
+        } else {
+            setPlayerState(State::Ready);
+        }
+    }
+}
+
 // ---- drawing --------------------------------------------------------------------
 
 void CarObject::draw() {
@@ -151,7 +224,7 @@ void CarObject::draw() {
     Ground* g = canvas.get();
     ty::Collider* own = _collider.get();
     if (!cam || !g || !own) return;
-    ty::Ray ray = cam->screenPointToRay(ty::input::pointerPosition());
+    ty::Ray ray = cam->screenPointToRay(pressPoint());
     ty::RaycastHit onTruck;
     const bool overTruck = own->raycast(ray, onTruck);
     if (nodes.empty()) {
@@ -502,6 +575,7 @@ void registerParkingCarTypes(ty::Registry& r) {
         .field("blockedSoundGap", &CarObject::blockedSoundGap)
         .field("blocked", &CarObject::blocked)
         .field("blockedMarkEntity", &CarObject::blockedMarkEntity)
+        .field("pressFinger", &CarObject::pressFinger)
         .property<State>(
             "playerState", [](const CarObject& c) { return c.playerState(); },
             [](CarObject& c, State s) { c.setPlayerState(s); })

@@ -94,6 +94,14 @@ public:
     bool blocked = false;
     ty::EntityRef blockedMarkEntity;
 
+    // The press that draws the road: the finger that came onto the truck (or
+    // the mouse), whose place the road follows. Fingers already on the screen
+    // then (a thumb holding the tablet) neither draw nor hold the road; one
+    // put down while it is drawn holds it until it lifts, as before.
+    static constexpr int kNoPress = -1;
+    static constexpr int kMousePress = -2;
+    int pressFinger = kNoPress;  // a finger's id, kMousePress, or kNoPress
+
     static ty::StaticEvent OnTruckFinish;
     static ty::StaticEvent OnGameRestart;
     static ty::StaticEvent OnCoin;
@@ -128,6 +136,10 @@ public:
     void setPosition(ty::Vector3 pos);
     // Shows or takes away the road's stop: its red end and its mark.
     void setBlocked(bool b);
+    // Whether the press drawing this truck is still down, and where it is
+    // now in screen pixels (where its finger lifted, once it has).
+    bool pressHeld() const;
+    ty::Vector2 pressPoint() const;
 
 private:
     int groundLayer() const;
@@ -139,6 +151,13 @@ private:
     ty::Entity* makeStripEntity(const char* name, const std::vector<ty::Vector3>& vertices, std::vector<int> triangles);
     void tintRoadEnd();
     void untintRoadEnd();
+    // A truck waiting to be drawn takes a finger (or the mouse) that is on it.
+    void takePress();
+    // The press has let go of the truck: its road is done, or none was drawn.
+    void letGo();
+    std::vector<int> restingFingers_;  // on the screen when the press began
+    bool pressLifted_ = false;         // its finger is up; something still holds
+    ty::Vector2 pressAt_;              // where the press was last seen
     std::vector<ty::EntityRef> tinted_;  // the strips turned red, to turn back
     double blockedSoundAt_ = -1e9;
 };

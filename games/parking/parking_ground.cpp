@@ -1,5 +1,7 @@
 #include "games/parking/parking_ground.h"
 
+#include <algorithm>
+
 #include "games/parking/parking_camera.h"
 #include "games/parking/parking_car.h"
 #include "platform/core/camera.h"
@@ -88,15 +90,23 @@ void Ground::updateMousePosition() {
     ty::Entity* marker = gizmo.get();
     if (!cam) return;
     // The marker belongs to the road being drawn: it shows only while a
-    // truck is drawn (the ground is locked to it) and the finger or button
-    // is still down; a pointer that merely passes over the yard leaves none.
-    if (!isLock || !ty::input::primaryHeld()) {
+    // truck is drawn (the ground is locked to it) and the press drawing it is
+    // still down, under that press's finger (not under a resting thumb); a
+    // pointer that merely passes over the yard leaves none.
+    bool held = ty::input::primaryHeld();
+    ty::Vector2 at = ty::input::pointerPosition();
+    for (auto& h : carObjects)
+        if (CarObject* car = h.get(); car && car->lockCanvas) {
+            held = car->pressHeld();
+            at = car->pressPoint();
+            break;
+        }
+    if (!isLock || !held) {
         if (marker && gizmoEnable) marker->setActive(false);
         return;
     }
     ty::RaycastHit hit;
-    if (ty::physics::raycast(cam->screenPointToRay(ty::input::pointerPosition()), hit, ty::kInfinity,
-                             ty::physics::kDefaultRaycastLayers)) {
+    if (ty::physics::raycast(cam->screenPointToRay(at), hit, ty::kInfinity, ty::physics::kDefaultRaycastLayers)) {
         if (!marker) return;
         if (gizmoEnable) marker->setActive(true);
         marker->transform().setPosition(hit.point);
@@ -114,6 +124,10 @@ void Ground::setCameraOrbit_enable(bool enable) {
 
 // ---- input manager --------------------------------------------------------------
 
+namespace {
+bool movedThisFrame(const ty::Touch& t) { return t.deltaPosition.x != 0 || t.deltaPosition.y != 0; }
+}  // namespace
+
 void InputManager::onStart() {
     if (inputType != InputType::Automatic) return;
     followsDevice_ = true;
@@ -129,6 +143,8 @@ void InputManager::followDevice() {
     if (now == inputType) return;
     inputType = now;
     _x = _y = _deltaDistance = 0;  // a drag of the other device does not carry over
+    dragFinger_ = -1;
+    fingers_.clear();
 }
 
 void InputManager::onUpdate() {
@@ -142,38 +158,85 @@ void InputManager::onUpdate() {
         }
         _deltaDistance = ty::input::getAxis("Mouse ScrollWheel");
     } else if (inputType == InputType::TouchPad) {
-        int n = ty::input::touchCount();
-        if (n == 0) {
-            _x = _y = _deltaDistance = 0;
-            dragFinger_ = -1;
-            return;
+        touchPad();
+    }
+}
+
+void InputManager::touchPad() {
+    const int n = ty::input::touchCount();
+    if (n == 0) {
+        _x = _y = _deltaDistance = 0;
+        dragFinger_ = -1;
+        fingers_.clear();
+        return;
+    }
+    const ty::Vector2 screen = ty::input::screenSize();
+    const float slop = std::min(screen.x, screen.y) * kRestingSlop;
+    const float dt = ty::time::unscaledDeltaTime();
+    // This frame's fingers, in the order they came down: each one's
+    // movement counted this frame runs from `from` to where it is.
+    struct Now {
+        ty::Touch touch;
+        ty::Vector2 from;
+        bool moving = false;
+    };
+    std::vector<Now> now;
+    std::vector<Finger> kept;
+    for (int i = 0; i < n; ++i) {
+        const ty::Touch t = ty::input::getTouch(i);
+        auto was = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.fingerId == t.fingerId; });
+        Finger f = was != fingers_.end() ? *was : Finger{t.fingerId, t.position - t.deltaPosition};
+        ty::Vector2 from = t.position - t.deltaPosition;
+        if (movedThisFrame(t)) {
+            f.stillFor = 0;
+            // Setting off counts from where it rested, so the slop is not
+            // lost from the turn or the pinch.
+            if (!f.moving && (t.position - f.rest).magnitude() > slop) {
+                f.moving = true;
+                from = f.rest;
+            }
+        } else if ((f.stillFor += dt) >= kRestingSeconds) {
+            f.moving = false;
+            f.rest = t.position;
         }
-        // The first finger turns the view as the mouse does: its movement in
-        // the mouse axes' units and direction. A finger that rests without
-        // lifting keeps its last delta; another finger that becomes the first
-        // (a new one, or one left down when the first lifted) starts still.
-        ty::Touch first = ty::input::getTouch(0);
-        if (first.fingerId != dragFinger_) {
-            _x = _y = 0;
-            dragFinger_ = first.fingerId;
-        }
-        if (first.phase == ty::TouchPhase::Moved) {
-            const ty::Vector2 drag = ty::input::pointerAxes(first.deltaPosition);
-            _x = drag.x;
-            _y = drag.y;
-        }
-        // Two fingers pinch: closing them gives a positive amount, spreading
-        // them a negative one, in turns of the scroll wheel. With fewer than
-        // two fingers there is no pinch, so a pinch whose second finger
-        // lifts mid-way stops zooming.
-        if (n >= 2) {
-            ty::Touch second = ty::input::getTouch(1);
-            ty::Vector2 a0 = first.position - first.deltaPosition, b0 = second.position - second.deltaPosition;
-            float before = (a0 - b0).magnitude();
-            float now = (first.position - second.position).magnitude();
-            _deltaDistance = ty::input::pinchAsScroll(before - now);
-        } else {
-            _deltaDistance = 0;
+        kept.push_back(f);
+        now.push_back({t, from, f.moving});
+    }
+    fingers_ = std::move(kept);
+
+    // One finger turns the view as the mouse does: its movement in the mouse
+    // axes' units and direction. It is the first finger down until another
+    // moves while it rests (a resting thumb hands the turn to the finger
+    // that drags). A finger that stops without lifting keeps its last delta;
+    // one that takes the turn over (or is left down when the turning one
+    // lifts) starts still.
+    auto byId = [&](int id) {
+        auto it = std::find_if(now.begin(), now.end(), [&](const Now& f) { return f.touch.fingerId == id; });
+        return it == now.end() ? nullptr : &*it;
+    };
+    auto firstMoving = std::find_if(now.begin(), now.end(), [](const Now& f) { return f.moving; });
+    const Now* drag = byId(dragFinger_);
+    if (!drag || (!drag->moving && firstMoving != now.end())) {
+        drag = firstMoving != now.end() ? &*firstMoving : &now.front();
+        dragFinger_ = drag->touch.fingerId;
+        _x = _y = 0;
+    }
+    if (drag->moving && movedThisFrame(drag->touch)) {
+        const ty::Vector2 turn = ty::input::pointerAxes(drag->touch.position - drag->from);
+        _x = turn.x;
+        _y = turn.y;
+    }
+    // The first two moving fingers pinch: closing them gives a positive
+    // amount, spreading them a negative one, in turns of the scroll wheel. A
+    // resting finger pinches nothing, and with fewer than two moving there is
+    // no pinch, so a pinch whose second finger lifts mid-way stops zooming.
+    _deltaDistance = 0;
+    if (firstMoving != now.end()) {
+        auto second = std::find_if(firstMoving + 1, now.end(), [](const Now& f) { return f.moving; });
+        if (second != now.end()) {
+            const float before = (firstMoving->from - second->from).magnitude();
+            const float after = (firstMoving->touch.position - second->touch.position).magnitude();
+            _deltaDistance = ty::input::pinchAsScroll(before - after);
         }
     }
 }

@@ -6,7 +6,8 @@
 // mouse or touch input into the orbit camera's drag and zoom deltas, in the
 // same units for both: a finger's drag turns the view as far and the same
 // way as a mouse drag of the same length, and a pinch zooms in turns of the
-// scroll wheel.
+// scroll wheel. A finger resting on the screen (a thumb holding the tablet)
+// neither turns nor pinches: a pinch is two fingers that both move.
 #include <vector>
 
 #include "platform/core/entity.h"
@@ -48,6 +49,13 @@ enum class InputType : int { Automatic = 0, Mouse = 1, TouchPad = 2 };
 
 class InputManager : public ty::Behaviour {
 public:
+    // A finger on the screen rests (turns and pinches nothing) until it goes
+    // this far from where it rested (a share of the screen's shorter side:
+    // about a millimetre on a tablet, past a resting thumb's wobble), and
+    // rests again, where it stopped, once still this long.
+    static constexpr float kRestingSlop = 0.01f;
+    static constexpr float kRestingSeconds = 0.1f;
+
     InputType inputType = InputType::Automatic;
     // ---- run-time state ----
     float _x = 0;               // this frame's drag, in the "Mouse X" axis's units
@@ -66,6 +74,17 @@ private:
     void followDevice();
     bool followsDevice_ = false;
     int dragFinger_ = -1;  // the finger whose movement _x and _y hold
+    // Each finger on the screen: where it last rested, how long it has been
+    // still, and whether it is moving (gone past the slop since it rested).
+    struct Finger {
+        int fingerId = 0;
+        ty::Vector2 rest;
+        float stillFor = 0;  // seconds
+        bool moving = false;
+    };
+    std::vector<Finger> fingers_;
+    // The fingers' turn and pinch this frame.
+    void touchPad();
 };
 
 void registerParkingGroundTypes(ty::Registry& r);

@@ -24,6 +24,7 @@ struct Service {
     std::weak_ptr<InterstitialAd> showing;
     double cardShownAt = 0;
     bool closePressed = false;
+    int closeFinger = -1;  // the finger that pressed the close button, if one did
 
     static double now() { return time::engine::frameTime(); }
 
@@ -89,8 +90,35 @@ struct Service {
         Rect close = closeButton();
         if (input::overlayPressed() && close.contains(input::pointerPosition())) closePressed = true;
         if (input::overlayReleased()) {
-            if (closePressed && close.contains(input::pointerPosition())) finishCard("closed");
-            closePressed = false;
+            if (closePressed && closeFinger < 0 && close.contains(input::pointerPosition())) finishCard("closed");
+            if (closeFinger < 0) closePressed = false;
+        }
+        // Any finger that lands on the button presses it, not only the one
+        // holding the pointer: a thumb resting on the screen (holding the
+        // tablet) must not keep a child from closing the card.
+        if (!showing.lock()) return;
+        for (const Touch& f : input::overlayTouches()) {
+            if (closeFinger < 0 && f.phase == TouchPhase::Began && close.contains(f.position)) {
+                closeFinger = f.fingerId;
+                closePressed = true;
+            }
+            if (f.fingerId != closeFinger) continue;
+            if (f.phase == TouchPhase::Ended && close.contains(f.position)) {
+                finishCard("closed");
+                return;
+            }
+            if (f.phase == TouchPhase::Ended || f.phase == TouchPhase::Canceled) {
+                closeFinger = -1;
+                closePressed = false;
+            }
+        }
+        if (closeFinger >= 0) {
+            bool down = false;
+            for (const Touch& f : input::overlayTouches()) down |= f.fingerId == closeFinger;
+            if (!down) {
+                closeFinger = -1;
+                closePressed = false;
+            }
         }
         if (showing.lock() && cardSeconds > 0 && t - cardShownAt >= cardSeconds) finishCard("timed out");
     }
@@ -102,6 +130,7 @@ struct Service {
         }
         showing.reset();
         closePressed = false;
+        closeFinger = -1;
         input::setPointerCaptured(false);
     }
 

@@ -816,6 +816,10 @@ const std::vector<Driver::Command>& Driver::commands() {
          "whether the UI element, or an image or label under it, is drawn over the world point as the main camera "
          "shows it (false off the screen)",
          4, 4, true, &Driver::covers},
+        {"onscreen", "onscreen SELECTOR [x|y|width|height]",
+         "the box on the screen around the colliders of every active match (`[k]`: one) and their children, as "
+         "the main camera shows them: (x, y, width, height) in pixels from the top left, or one of the four",
+         1, 2, true, &Driver::onscreen},
         {"help", "help", "every command's usage", 0, 0, true, &Driver::help},
         // Checks and changes.
         {"expect", "expect QUERY OP VALUE",
@@ -1067,6 +1071,44 @@ Driver::Result Driver::covers(const Args& a) {
         return fail(err);
     r.value = Value::fromBool(drawn);
     return r;
+}
+
+Driver::Result Driver::onscreen(const Args& a) {
+    Selector sel;
+    std::string err;
+    if (!parseSelector(a[0], sel, err)) return fail(err);
+    auto found = resolve(sel, err);
+    if (!err.empty()) return fail(err);
+    // the box around every active match (`[k]` picks one)
+    float box[4] = {0, 0, 0, 0};
+    bool any = false;
+    for (Entity* e : found) {
+        if (!e->activeInHierarchy()) continue;
+        float b[4];
+        if (!host_.screenBox(*e, b, err)) return fail(err);
+        if (!any) {
+            std::copy(b, b + 4, box);
+        } else {
+            const float x1 = std::max(box[0] + box[2], b[0] + b[2]), y1 = std::max(box[1] + box[3], b[1] + b[3]);
+            box[0] = std::min(box[0], b[0]), box[1] = std::min(box[1], b[1]);
+            box[2] = x1 - box[0], box[3] = y1 - box[1];
+        }
+        any = true;
+    }
+    if (!any) return fail("nothing active matches " + a[0]);
+    Result r;
+    if (a.size() == 1) {
+        r.value = Value::list({Value::fromNumber(box[0]), Value::fromNumber(box[1]), Value::fromNumber(box[2]),
+                               Value::fromNumber(box[3])});
+        return r;
+    }
+    const char* const parts[] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i)
+        if (a[1] == parts[i]) {
+            r.value = Value::fromNumber(box[i]);
+            return r;
+        }
+    return usage(a);
 }
 
 Driver::Result Driver::help(const Args&) {

@@ -69,6 +69,15 @@ public:
         error = "this run has no screen UI";
         return false;
     }
+    // The box on the screen around the colliders of `e` and its children as
+    // the main camera shows them (each collider's world box at its middle's
+    // distance): x, y (top left), width and height, pixels.
+    virtual bool screenBox(Entity& e, float box[4], std::string& error) {
+        (void)e;
+        (void)box;
+        error = "this run has no camera";
+        return false;
+    }
     // Whether the UI element `e`, or anything drawn under it (an image, a
     // label), is drawn over the screen point (pixels, origin top left).
     virtual bool uiDrawnAt(Entity& e, float x, float y, bool& drawn, std::string& error) {
@@ -153,6 +162,7 @@ private:
     Result logLines(const Args& a);
     Result layout(const Args& a);
     Result covers(const Args& a);
+    Result onscreen(const Args& a);
     Result help(const Args& a);
     Result expect(const Args& a);
     Result set(const Args& a);

@@ -203,6 +203,12 @@ bool pointerCaptured() { return captured(); }
 bool inputHeldByOverlay() { return hidden(); }
 bool overlayPressed() { return st().primaryPressed; }
 bool overlayReleased() { return st().primaryReleased; }
+std::vector<Touch> overlayTouches() {
+    std::vector<Touch> out;
+    for (const Touch& t : st().touches)
+        if (isLive(t) || t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) out.push_back(t);
+    return out;
+}
 
 void beginFrame() {
     State& s = st();

@@ -145,6 +145,10 @@ bool inputHeldByOverlay();
 // whether captured or not.
 bool overlayPressed();
 bool overlayReleased();
+// The fingers as the devices give them (those that ended this frame too),
+// read whether captured or not: a finger may close the overlay while a thumb
+// rests elsewhere and holds the pointer.
+std::vector<Touch> overlayTouches();
 
 // Applies the queue: the frame loop calls this at the frame's start.
 void beginFrame();

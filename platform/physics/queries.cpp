@@ -572,7 +572,10 @@ void Collider::worldBounds(Vector3& mn, Vector3& mx) const {
     }
     const btMatrix3x3& r = s.pose.getBasis();
     btVector3 ext(0, 0, 0);
-    for (int i = 0; i < 3; ++i) ext[i] = std::fabs(r[i][0]) * half.x + std::fabs(r[i][1]) * half.y + std::fabs(r[i][2]) * half.z;
+    // (a sphere's box is the same however it turns)
+    if (s.kind == ColliderShape::Sphere) ext = btVector3(half.x, half.y, half.z);
+    else
+        for (int i = 0; i < 3; ++i) ext[i] = std::fabs(r[i][0]) * half.x + std::fabs(r[i][1]) * half.y + std::fabs(r[i][2]) * half.z;
     mn = physics::detail::ty3(s.pose.getOrigin() - ext);
     mx = physics::detail::ty3(s.pose.getOrigin() + ext);
 }

@@ -138,6 +138,32 @@ entity Board {
     EXPECT_NEAR(distance(hit.normal, Vector3{-1, 0, 1}.normalized()), 0, 1e-4f);
 }
 
+// A collider's world box: a turned box's grows to hold its corners; a
+// sphere's stays its radius however it turns (a spinning ball would
+// otherwise look bigger than it is to whatever frames it).
+TEST_F(PhysicsRaycast, WorldBoundsOfTurnedShapes) {
+    struct Case {
+        const char* what;
+        const char* entity;
+        Vector3 min, max;
+    } cases[] = {
+        {"box", "position: (1, 2, 3) BoxCollider { size: (2, 4, 6) }", {0, 0, 0}, {2, 4, 6}},
+        {"box turned 45 about y", "rotation: (0, 45, 0) BoxCollider { size: (2, 2, 2) }",
+         {-std::sqrt(2.0f), -1, -std::sqrt(2.0f)}, {std::sqrt(2.0f), 1, std::sqrt(2.0f)}},
+        {"sphere turned 45 about x", "position: (0, 1, 0) rotation: (45, 0, 0) SphereCollider { radius: 0.65 }",
+         {-0.65f, 0.35f, -0.65f}, {0.65f, 1.65f, 0.65f}},
+        {"sphere scaled and turned", "rotation: (30, 60, 10) scale: 2 SphereCollider { radius: 0.5 }", {-1, -1, -1}, {1, 1, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        scene(std::string("entity Thing { ") + k.entity + " }");
+        Vector3 mn, mx;
+        at("/Thing")->getComponent<Collider>()->worldBounds(mn, mx);
+        EXPECT_NEAR(distance(mn, k.min), 0, 1e-4f);
+        EXPECT_NEAR(distance(mx, k.max), 0, 1e-4f);
+    }
+}
+
 TEST_F(PhysicsRaycast, QueriesSeeMovedNewAndSwitchedOffColliders) {
     scene("entity Box { BoxCollider { } }");
     RaycastHit hit;

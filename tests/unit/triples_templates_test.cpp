@@ -19,8 +19,15 @@ using truckyard::NumberClick;
 struct Shape {
     const char* name;
     float width, height;
+    float leastRadius;  // the smallest tap ball, a share of the screen's shorter side
 };
-const Shape kShapes[] = {{"4:3", 1024, 768}, {"16:9", 1280, 720}, {"20:9", 1600, 720}, {"portrait", 720, 1280}};
+// Upright the pieces have the screen's height to spread over, so they must be
+// bigger there than the 59 pixels across they had when laid as on a wide screen.
+const Shape kShapes[] = {{"4:3", 1024, 768, 0.04f},
+                         {"16:9", 1280, 720, 0.04f},
+                         {"20:9", 1600, 720, 0.04f},
+                         {"portrait", 720, 1280, 0.06f},
+                         {"tall portrait", 1080, 2340, 0.06f}};
 constexpr int kTemplates = 21;
 // A piece's tap ball is the SphereCollider of its template.
 constexpr float kBallRadius = 0.65f;
@@ -95,7 +102,7 @@ protected:
         for (size_t i = 0; i < circles.size(); ++i) {
             const Circle& c = circles[i];
             const std::string who = pieces()[i]->entity().path();
-            EXPECT_GE(c.radius, std::min(shape.width, shape.height) * 0.04f) << who << " is too small to tap";
+            EXPECT_GE(c.radius, std::min(shape.width, shape.height) * shape.leastRadius) << who << " is too small to tap";
             EXPECT_TRUE(c.centre.x - c.radius >= 0 && c.centre.x + c.radius <= shape.width && c.centre.y - c.radius >= 0 &&
                         c.centre.y + c.radius <= shape.height - banner)
                 << who << " is not wholly on the screen at (" << c.centre.x << ", " << c.centre.y << ")";
