@@ -15,6 +15,12 @@ using uitest::expectRect;
 
 class UiScreenShapes : public uitest::UiTest {
 protected:
+    // Whether a layout fault names both texts.
+    static bool hasFault(const std::vector<std::string>& faults, const std::string& a, const std::string& b) {
+        return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+            return f.find(a) != std::string::npos && f.find(b) != std::string::npos;
+        });
+    }
     // Seven 400 x 300 cells with 50 between them, on a canvas that is the
     // screen (no reference resolution).
     void sevenButtons() {
@@ -170,12 +176,8 @@ entity Canvas {
 }
 )");
     ty::screen::setSize({1280, 720});
-    auto faults = ty::ui::layoutFaults();
-    auto has = [&](const std::string& a, const std::string& b) {
-        return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
-            return f.find(a) != std::string::npos && f.find(b) != std::string::npos;
-        });
-    };
+    const auto faults = ty::ui::layoutFaults();
+    auto has = [&](const std::string& a, const std::string& b) { return hasFault(faults, a, b); };
     EXPECT_TRUE(has("'/Canvas/Cut'", "not wholly on the screen"));
     EXPECT_TRUE(has("'/Canvas/Tiny'", "smaller than 120"));
     EXPECT_TRUE(has("'/Canvas/Left'", "overlaps '/Canvas/Over'"));
@@ -217,12 +219,8 @@ entity Canvas {
 }
 )");
     ty::screen::setSize({1280, 720});
-    auto faults = ty::ui::layoutFaults();
-    auto has = [&](const std::string& a, const std::string& b) {
-        return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
-            return f.find(a) != std::string::npos && f.find(b) != std::string::npos;
-        });
-    };
+    const auto faults = ty::ui::layoutFaults();
+    auto has = [&](const std::string& a, const std::string& b) { return hasFault(faults, a, b); };
     EXPECT_TRUE(has("'/Canvas/Back'", "overlaps '/Canvas/Bar'")) << "the bar's round start lies on the button";
     EXPECT_TRUE(has("'/Canvas/Strip/Badge'", "overlaps '/Canvas/Strip/Count'")) << "a group that draws nothing lays its pieces out";
     EXPECT_FALSE(has("'/Canvas/Strip/Clear'", "")) << "the strip's piece that keeps apart";
