@@ -42,6 +42,8 @@ float TriplesCameraFit::fieldOfViewFor(float aspect, float viewWidth, float view
 void TriplesCameraFit::onStart() {
     camera_ = entity().getComponent<ty::Camera>();
     scenePosition = transform().position();
+    if (ty::Entity* tray = row.get(); tray && tray->transform().parent())
+        rowScenePosition = tray->transform().parent()->position();
     // The level builder lays its pieces when it is created, before any start.
     for (ty::Entity* e : ty::world().findAllWithTag(tags::Number)) {
         pieces_.push_back(e);
@@ -125,6 +127,7 @@ void TriplesCameraFit::layUpright(ty::Camera& c) {
     // Up until the row's bottom edge sits a gap above the banner's strip:
     // the row is near, so it goes down the screen and leaves room above it.
     transform().setPosition(scenePosition);
+    bringRowNear(c);
     {
         ty::Transform& t = tray->transform();
         const ty::Vector3 bottom = t.transformPoint({0, -0.5f, -0.5f});
@@ -169,8 +172,30 @@ void TriplesCameraFit::layUpright(ty::Camera& c) {
     pieceDistance = distance;
 }
 
+// The row (the tray's parent, whose numerals are its children) comes
+// straight towards the camera until its tray is rowWidth of the screen
+// across; it never goes further than the scene put it.
+void TriplesCameraFit::bringRowNear(ty::Camera& c) {
+    ty::Transform* rowRoot = row.get() ? row.get()->transform().parent() : nullptr;
+    if (!rowRoot) return;
+    rowRoot->setPosition(rowScenePosition);
+    ty::Transform& t = row.get()->transform();
+    const ty::Vector2 size = ty::screen::size();
+    const float tanHalf = std::tan(c.verticalFieldOfView() * 0.5f * ty::mathf::kDeg2Rad);
+    const ty::Vector3 left = c.viewMatrix().transformPoint(t.transformPoint({-0.5f, 0, -0.5f}));
+    const ty::Vector3 right = c.viewMatrix().transformPoint(t.transformPoint({0.5f, 0, -0.5f}));
+    const float across = std::hypot(right.x - left.x, right.y - left.y);  // world units
+    const float depth = std::fabs(left.z + right.z) * 0.5f;
+    if (across <= 0 || tanHalf <= 0 || rowWidth <= 0) return;
+    // pixels per world unit at depth d: size.y / (2 d tanHalf)
+    const float want = across * size.y / (2 * tanHalf * rowWidth * size.x);
+    if (want >= depth || want <= c.nearClipPlane * 2) return;
+    rowRoot->setPosition(rowScenePosition - transform().forward() * (depth - want));
+}
+
 void TriplesCameraFit::layAsLevel() {
     transform().setPosition(scenePosition);
+    if (ty::Entity* tray = row.get(); tray && tray->transform().parent()) tray->transform().parent()->setPosition(rowScenePosition);
     if (upright)
         for (size_t i = 0; i < pieces_.size(); ++i)
             if (ty::Entity* p = pieces_[i].get()) p->transform().setPosition(levelPositions_[i]);
@@ -193,9 +218,11 @@ void registerTriplesCameraTypes(ty::Registry& r) {
         .field("nearest", &TriplesCameraFit::nearest)
         .field("ballRadius", &TriplesCameraFit::ballRadius)
         .field("spacing", &TriplesCameraFit::spacing)
+        .field("rowWidth", &TriplesCameraFit::rowWidth)
         .field("upright", &TriplesCameraFit::upright)
         .field("pieceDistance", &TriplesCameraFit::pieceDistance)
-        .field("scenePosition", &TriplesCameraFit::scenePosition);
+        .field("scenePosition", &TriplesCameraFit::scenePosition)
+        .field("rowScenePosition", &TriplesCameraFit::rowScenePosition);
 }
 
 }  // namespace truckyard

@@ -4,7 +4,9 @@
 // fits, so every piece and every slot of the row stays within reach. Upright
 // it also uses the screen's height: it rises so that the row sits low, above
 // the banner's strip, and lays the level's pieces over the room between the
-// labels at the top and the row, nearer the camera, so that they are bigger.
+// labels at the top and the row, nearer the camera, so that they are bigger;
+// the row itself comes nearer too, until it takes most of the screen's width,
+// so that its numerals read as well as the pieces.
 #include <vector>
 
 #include "platform/core/camera.h"
@@ -32,10 +34,12 @@ public:
     float nearest = 5;         // the nearest a piece comes to the camera, world units (the row is 4.2 ahead)
     float ballRadius = 0.65f;  // a piece's tap ball, as the piece templates give it
     float spacing = 1.115f;    // the least distance between two pieces' centres, in balls across
+    float rowWidth = 0.92f;    // upright, the share of the screen's width the row's tray comes near enough to take
     // ---- run-time state (scripts read it) ----
     bool upright = false;      // the pieces are laid over the upright screen
     float pieceDistance = 0;   // how far ahead of the camera they are then
     ty::Vector3 scenePosition; // the camera's place in the scene, taken on the first frame
+    ty::Vector3 rowScenePosition;  // the row's (the tray's parent), taken then too
 
     void onStart() override;
     void onUpdate() override { fit(); }
@@ -57,6 +61,7 @@ private:
     void fit();
     void layUpright(ty::Camera& c);
     void layAsLevel();
+    void bringRowNear(ty::Camera& c);
     ty::Handle<ty::Camera> camera_;
     float least_ = 0;  // the scene's field of view
     ty::Vector2 laidFor_{-1, -1};  // the screen size the layout was made for

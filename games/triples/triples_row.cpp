@@ -54,7 +54,12 @@ void StatusPositionX::SpaunNumber() {
             continue;
         }
         const ty::TemplateRef& t = numberTemplates[static_cast<size_t>(n)];
-        ty::Entity* e = ty::instantiate(t, {positionX[i], startPositionY, startPositionZ}, standUp);
+        // A child of the row, placed by its slot in the row's own space: the
+        // row stands where the scene put it, or nearer upright (the camera's
+        // fit moves it), and its numerals go with it.
+        ty::Transform& row = transform();
+        ty::Entity* e = ty::instantiate(t, row.transformPoint({positionX[i], startPositionY, startPositionZ}),
+                                        row.rotation() * standUp, &entity());
         if (!e) continue;
         e->transform().setLocalScale(ty::Vector3::one() * kRowScale);
         e->setName(t.name());
@@ -106,7 +111,7 @@ ty::Vector3 StatusPositionX::effectPosition(size_t lastOfTriple) const {
     // numerals are shown, so the effects go over the triple's own slot.
     size_t slot = std::min(lastOfTriple, kSlots - 1);
     float x = slot < positionX.size() ? positionX[slot] : 0;
-    return ty::Vector3{x, startPositionY, startPositionZ} + lift;
+    return transform().transformPoint({x, startPositionY, startPositionZ}) + lift;
 }
 
 void StatusPositionX::reportOnce(const std::string& what) {

@@ -33,8 +33,8 @@ public:
     // ---- run-time state ----
     ty::EntityRef newNumber;  // the numeral shown last
     // ---- scene values ----
-    float startPositionY = -0.15f;  // y of every numeral in the row, world units
-    float startPositionZ = -1.8f;   // z of every numeral: just in front of the camera
+    float startPositionY = -0.15f;  // y of every numeral in the row, in the row's space
+    float startPositionZ = -1.8f;   // z of every numeral: just in front of the tray
 
     // A triple was removed (its coin is the manager's to count).
     static ty::StaticEvent OnCoin;
