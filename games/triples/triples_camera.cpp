@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/math.h"
 #include "platform/core/world.h"
+#include "games/triples/triples_row.h"
 #include "shell/catalogue.h"
 
 namespace truckyard {
@@ -42,8 +43,6 @@ float TriplesCameraFit::fieldOfViewFor(float aspect, float viewWidth, float view
 void TriplesCameraFit::onStart() {
     camera_ = entity().getComponent<ty::Camera>();
     scenePosition = transform().position();
-    if (ty::Entity* tray = row.get(); tray && tray->transform().parent())
-        rowScenePosition = tray->transform().parent()->position();
     // The level builder lays its pieces when it is created, before any start.
     for (ty::Entity* e : ty::world().findAllWithTag(tags::Number)) {
         pieces_.push_back(e);
@@ -127,7 +126,7 @@ void TriplesCameraFit::layUpright(ty::Camera& c) {
     // Up until the row's bottom edge sits a gap above the banner's strip:
     // the row is near, so it goes down the screen and leaves room above it.
     transform().setPosition(scenePosition);
-    bringRowNear(c);
+    widenRow(c);
     {
         ty::Transform& t = tray->transform();
         const ty::Vector3 bottom = t.transformPoint({0, -0.5f, -0.5f});
@@ -172,30 +171,33 @@ void TriplesCameraFit::layUpright(ty::Camera& c) {
     pieceDistance = distance;
 }
 
-// The row (the tray's parent, whose numerals are its children) comes
-// straight towards the camera until its tray is rowWidth of the screen
-// across; it never goes further than the scene put it.
-void TriplesCameraFit::bringRowNear(ty::Camera& c) {
+// The row (the tray's parent, whose numerals are its children) is widened
+// along x until its tray is rowWidth of the screen across, and its numerals
+// drawn bigger in their wider slots; it keeps its height, so the pieces keep
+// all the room above it.
+void TriplesCameraFit::widenRow(ty::Camera& c) {
     ty::Transform* rowRoot = row.get() ? row.get()->transform().parent() : nullptr;
     if (!rowRoot) return;
-    rowRoot->setPosition(rowScenePosition);
-    ty::Transform& t = row.get()->transform();
-    const ty::Vector2 size = ty::screen::size();
-    const float tanHalf = std::tan(c.verticalFieldOfView() * 0.5f * ty::mathf::kDeg2Rad);
-    const ty::Vector3 left = c.viewMatrix().transformPoint(t.transformPoint({-0.5f, 0, -0.5f}));
-    const ty::Vector3 right = c.viewMatrix().transformPoint(t.transformPoint({0.5f, 0, -0.5f}));
-    const float across = std::hypot(right.x - left.x, right.y - left.y);  // world units
-    const float depth = std::fabs(left.z + right.z) * 0.5f;
-    if (across <= 0 || tanHalf <= 0 || rowWidth <= 0) return;
-    // pixels per world unit at depth d: size.y / (2 d tanHalf)
-    const float want = across * size.y / (2 * tanHalf * rowWidth * size.x);
-    if (want >= depth || want <= c.nearClipPlane * 2) return;
-    rowRoot->setPosition(rowScenePosition - transform().forward() * (depth - want));
+    rowRoot->setLocalScale(ty::Vector3::one());
+    const ty::Rect tray = boxOnScreen(c, *row.get());
+    const float want = rowWidth * ty::screen::size().x;
+    const float widen = tray.width > 0 && want > tray.width ? want / tray.width : 1;
+    rowRoot->setLocalScale({widen, 1, 1});
+    if (auto* numbers = rowRoot->entity().getComponent<StatusPositionX>()) numbers->setNumeralScale(widen > 1 ? uprightNumerals : 1);
 }
+
+namespace {
+void resetRow(ty::EntityRef& tray) {
+    ty::Transform* rowRoot = tray.get() ? tray.get()->transform().parent() : nullptr;
+    if (!rowRoot) return;
+    rowRoot->setLocalScale(ty::Vector3::one());
+    if (auto* numbers = rowRoot->entity().getComponent<StatusPositionX>()) numbers->setNumeralScale(1);
+}
+}  // namespace
 
 void TriplesCameraFit::layAsLevel() {
     transform().setPosition(scenePosition);
-    if (ty::Entity* tray = row.get(); tray && tray->transform().parent()) tray->transform().parent()->setPosition(rowScenePosition);
+    resetRow(row);
     if (upright)
         for (size_t i = 0; i < pieces_.size(); ++i)
             if (ty::Entity* p = pieces_[i].get()) p->transform().setPosition(levelPositions_[i]);
@@ -219,10 +221,10 @@ void registerTriplesCameraTypes(ty::Registry& r) {
         .field("ballRadius", &TriplesCameraFit::ballRadius)
         .field("spacing", &TriplesCameraFit::spacing)
         .field("rowWidth", &TriplesCameraFit::rowWidth)
+        .field("uprightNumerals", &TriplesCameraFit::uprightNumerals)
         .field("upright", &TriplesCameraFit::upright)
         .field("pieceDistance", &TriplesCameraFit::pieceDistance)
-        .field("scenePosition", &TriplesCameraFit::scenePosition)
-        .field("rowScenePosition", &TriplesCameraFit::rowScenePosition);
+        .field("scenePosition", &TriplesCameraFit::scenePosition);
 }
 
 }  // namespace truckyard

@@ -5,8 +5,8 @@
 // it also uses the screen's height: it rises so that the row sits low, above
 // the banner's strip, and lays the level's pieces over the room between the
 // labels at the top and the row, nearer the camera, so that they are bigger;
-// the row itself comes nearer too, until it takes most of the screen's width,
-// so that its numerals read as well as the pieces.
+// the row is widened to most of the screen's width, with bigger numerals, so
+// that they read as well as the pieces.
 #include <vector>
 
 #include "platform/core/camera.h"
@@ -34,12 +34,12 @@ public:
     float nearest = 5;         // the nearest a piece comes to the camera, world units (the row is 4.2 ahead)
     float ballRadius = 0.65f;  // a piece's tap ball, as the piece templates give it
     float spacing = 1.115f;    // the least distance between two pieces' centres, in balls across
-    float rowWidth = 0.92f;    // upright, the share of the screen's width the row's tray comes near enough to take
+    float rowWidth = 0.92f;    // upright, the share of the screen's width the row's tray is widened to
+    float uprightNumerals = 1.2f;  // and how much bigger its numerals are then, in their wider slots
     // ---- run-time state (scripts read it) ----
     bool upright = false;      // the pieces are laid over the upright screen
     float pieceDistance = 0;   // how far ahead of the camera they are then
     ty::Vector3 scenePosition; // the camera's place in the scene, taken on the first frame
-    ty::Vector3 rowScenePosition;  // the row's (the tray's parent), taken then too
 
     void onStart() override;
     void onUpdate() override { fit(); }
@@ -61,7 +61,7 @@ private:
     void fit();
     void layUpright(ty::Camera& c);
     void layAsLevel();
-    void bringRowNear(ty::Camera& c);
+    void widenRow(ty::Camera& c);
     ty::Handle<ty::Camera> camera_;
     float least_ = 0;  // the scene's field of view
     ty::Vector2 laidFor_{-1, -1};  // the screen size the layout was made for

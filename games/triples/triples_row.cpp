@@ -1,6 +1,7 @@
 #include "games/triples/triples_row.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/log.h"
 #include "shell/sound.h"
@@ -15,6 +16,17 @@ namespace {
 // camera, and a triple's effects rise this far above the row.
 constexpr float kRowScale = 0.1f;
 constexpr float kEffectLift = 1.2f;
+
+// The local scale that makes a child turned by `turn` under a parent scaled
+// by `parent` (turned by quarters) `size` along each of its own axes.
+ty::Vector3 uniformUnder(ty::Vector3 parent, ty::Quaternion turn, float size) {
+    auto stretch = [&](ty::Vector3 axis) {
+        const ty::Vector3 d = turn * axis;
+        return std::hypot(parent.x * d.x, parent.y * d.y, parent.z * d.z);
+    };
+    const float sx = stretch({1, 0, 0}), sy = stretch({0, 1, 0}), sz = stretch({0, 0, 1});
+    return {sx > 0 ? size / sx : size, sy > 0 ? size / sy : size, sz > 0 ? size / sz : size};
+}
 }  // namespace
 
 // ---- the row ---------------------------------------------------------------------
@@ -22,6 +34,13 @@ constexpr float kEffectLift = 1.2f;
 void StatusPositionX::onStart() {
     objectsNumber.clear();
     statusPosition.clear();
+}
+
+void StatusPositionX::setNumeralScale(float scale) {
+    numeralScale = scale;
+    destroyShown();
+    objectsNumber.clear();
+    if (statusPosition.size() <= kSlots) SpaunNumber();
 }
 
 void StatusPositionX::RenderObj() {
@@ -61,7 +80,7 @@ void StatusPositionX::SpaunNumber() {
         ty::Entity* e = ty::instantiate(t, row.transformPoint({positionX[i], startPositionY, startPositionZ}),
                                         row.rotation() * standUp, &entity());
         if (!e) continue;
-        e->transform().setLocalScale(ty::Vector3::one() * kRowScale);
+        e->transform().setLocalScale(uniformUnder(row.localScale(), standUp, kRowScale * numeralScale));
         e->setName(t.name());
         objectsNumber.push_back(e);
         newNumber = e;
@@ -133,6 +152,7 @@ void registerTriplesRowTypes(ty::Registry& r) {
         .field("newNumber", &StatusPositionX::newNumber)
         .field("startPositionY", &StatusPositionX::startPositionY)
         .field("startPositionZ", &StatusPositionX::startPositionZ)
+        .field("numeralScale", &StatusPositionX::numeralScale)
         .method("RenderObj", &StatusPositionX::RenderObj)
         .method("SpaunNumber", &StatusPositionX::SpaunNumber)
         .method("CountNumber", &StatusPositionX::CountNumber);

@@ -44,7 +44,13 @@ public:
     // How many numbers the row shows at most; one more loses.
     static constexpr size_t kSlots = 6;
 
+    // ---- run-time state ----
+    float numeralScale = 1;  // the numerals' size over the scene's (the camera's upright fit sets it)
+
     void onStart() override;
+    // Shows the row's numerals again at this size, for a row whose own scale
+    // changed (the numerals keep their shape whatever the row's scale).
+    void setNumeralScale(float scale);
 
     // Sorts, shows and checks the row; NumberClick calls it after adding.
     void RenderObj();

@@ -173,13 +173,22 @@ struct Service {
         title.kind = DrawCommand::Kind::Text;
         title.rect = {card.rect.x, card.rect.y + card.rect.height * 0.2f, card.rect.width, card.rect.height * 0.3f};
         title.text = "Truckyard";
-        title.fontSize = s.y * 0.14f;
         title.color = {0.2f, 0.25f, 0.6f, 1};
+        // The title on one line and the line under it on at most two, within
+        // the card's edges: a size from the screen's height, smaller when the
+        // card is narrow (a phone held upright).
+        const float room = card.rect.width * 0.86f;
+        auto fitted = [room](const std::string& text, float size, float lines) {
+            const float wide = ui::estimateTextSize(text, size, false).x;
+            return wide > room * lines && wide > 0 ? size * room * lines / wide : size;
+        };
+        title.fontSize = fitted(title.text, s.y * 0.14f, 1);
         draw2d::commands().push_back(title);
         DrawCommand line = title;
         line.rect.y = card.rect.y + card.rect.height * 0.55f;
         line.text = "Big trucks, happy drivers!";
-        line.fontSize = s.y * 0.07f;
+        // two lines' worth of width: the wrap breaks at a space, so a little less
+        line.fontSize = fitted(line.text, s.y * 0.07f, 1.7f);
         draw2d::commands().push_back(line);
         Rect close = closeButton();
         DrawCommand button;

@@ -1,6 +1,6 @@
 // The house banner: its strip is kept from the request on, so the UI above it
 // does not move when it arrives, and its text stays on one line on a narrow
-// screen.
+// screen; the card's text stays within the card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +75,35 @@ TEST_F(AdsBanner, ItsTextStaysOnOneLine) {
         Vector2 need = ui::estimateTextSize(text->text, text->fontSize, false);
         EXPECT_LE(need.x, size.x) << "wider than the screen would wrap or be cut";
         EXPECT_LE(need.y, text->rect.height) << "one line in the strip";
+        draw2d::clear();
+    }
+}
+
+// The interstitial card's title on one line and its slogan on at most two,
+// within the card's edges, on every shape (upright, the title at its size
+// for the screen's height was wider than the card and the screen).
+TEST_F(AdsBanner, TheCardsTextStaysWithinTheCard) {
+    for (Vector2 size : {Vector2{1280, 720}, Vector2{1024, 768}, Vector2{720, 1280}, Vector2{1080, 2340}}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        screen::setSize(size);
+        auto card = ads::createInterstitial("unit");
+        card->loadAd(ads::AdRequest{});
+        frames(70);
+        ASSERT_TRUE(card->isLoaded());
+        card->show();
+        draw2d::clear();
+        frames(1);
+        ASSERT_TRUE(ads::cardShowing());
+        for (auto [text, lines] : {std::pair{"Truckyard", 1.0f}, std::pair{"Big trucks, happy drivers!", 2.0f}}) {
+            SCOPED_TRACE(text);
+            const auto& cmds = draw2d::commands();
+            auto d = std::find_if(cmds.begin(), cmds.end(), [&](const DrawCommand& c) { return c.text == text; });
+            ASSERT_NE(d, cmds.end());
+            const float wide = ui::estimateTextSize(d->text, d->fontSize, false).x;
+            EXPECT_LE(wide, d->rect.width * lines) << "cut at the card's edges";
+        }
+        ads::closeCard();
+        frames(1);
         draw2d::clear();
     }
 }
