@@ -94,13 +94,17 @@ TEST_F(AdsBanner, TheCardsTextStaysWithinTheCard) {
         draw2d::clear();
         frames(1);
         ASSERT_TRUE(ads::cardShowing());
-        for (auto [text, lines] : {std::pair{"Truckyard", 1.0f}, std::pair{"Big trucks, happy drivers!", 2.0f}}) {
-            SCOPED_TRACE(text);
+        struct Line {
+            const char* text;
+            float lines;  // at most
+        };
+        for (const Line& line : {Line{"Truckyard", 1}, Line{"Big trucks, happy drivers!", 2}}) {
+            SCOPED_TRACE(line.text);
             const auto& cmds = draw2d::commands();
-            auto d = std::find_if(cmds.begin(), cmds.end(), [&](const DrawCommand& c) { return c.text == text; });
+            auto d = std::find_if(cmds.begin(), cmds.end(), [&](const DrawCommand& c) { return c.text == line.text; });
             ASSERT_NE(d, cmds.end());
             const float wide = ui::estimateTextSize(d->text, d->fontSize, false).x;
-            EXPECT_LE(wide, d->rect.width * lines) << "cut at the card's edges";
+            EXPECT_LE(wide, d->rect.width * line.lines) << "cut at the card's edges";
         }
         ads::closeCard();
         frames(1);
